@@ -1,0 +1,56 @@
+// The xeq statement: runs a script file line by line.
+#include <string>
+
+#include "interp/builtins.h"
+#include "interp/interp_state.h"
+#include "interp/line_reader.h"
+#include "interp/parser.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "station/directories.h"
+#include "station/idle.h"
+
+namespace interp {
+
+Position cmd_xeq(Position p) {
+  const char* name;
+  p = take_text(p, &name);
+  std::string path = station::directories.script + name;
+  auto file = platform::DosFile::open(path, platform::FileMode::kRead, true);
+  if (!file) {
+    platform::con_eprintf("Can't open %s.\n", path.c_str());
+    run_state = kBreak;
+    return p;
+  }
+  platform::Console& con = platform::console();
+  char line[kLineLimit + 1];
+  Symbol* vector[kVectorSize];
+  while (run_state == kRunning) {
+    int n = read_line(file.get(), line, kLineLimit);
+    if (n == -1) break;
+    if (n == kLineLimit) {
+      platform::con_eprintf("Line in file %s too long.\n", path.c_str());
+      break;
+    }
+    int count = 0;
+    if (const char* message = parse_line(line, vector, &count)) {
+      platform::con_eprintf("%s", message);
+      run_state = kBreak;
+      break;
+    }
+    vector[count] = nullptr;
+    execute(vector);
+    // A key pressed while the script runs holds it until the operator ends a line,
+    // which is thrown away; Ctrl-Z ends the script.
+    if (con.key_waiting()) {
+      char discarded[kLineLimit + 1];
+      if (read_line(nullptr, discarded, kLineLimit) == -1) break;
+      con.discard_buffered();
+    } else {
+      station::idle_tasks();
+    }
+  }
+  return p;
+}
+
+}  // namespace interp

@@ -1,0 +1,15 @@
+// The program's main routine: binds the console interrupt, builds the simulated
+// machine, registers the command table, starts the station and runs one cycle per
+// console line (prompt, read, parse, execute) until `stop` or the end of input.
+#pragma once
+
+#include "interp/program.h"
+
+namespace interp {
+
+int run_program(int argc, char** argv, Program variant);
+
+// The console-interrupt (SIGINT) handler: only stores a break into run_state.
+void on_console_interrupt(int signal_number);
+
+}  // namespace interp

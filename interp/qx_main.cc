@@ -1,0 +1,4 @@
+// The qx program.
+#include "interp/main_loop.h"
+
+int main(int argc, char** argv) { return interp::run_program(argc, argv, interp::Program::kQx); }

@@ -1,0 +1,79 @@
+// Machine clock: host-following and virtual time, and local calendar conversions.
+#include "platform/clock.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+MicroTime host_local_time() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  tm local{};
+  localtime_r(&tv.tv_sec, &local);
+  return static_cast<MicroTime>(timegm(&local)) * kMicrosPerSecond + tv.tv_usec;
+}
+
+void MachineClock::use_host(std::optional<MicroTime> start) {
+  virtual_ = false;
+  offset_ = start ? *start - host_local_time() : 0;
+}
+
+void MachineClock::use_virtual(MicroTime start) {
+  virtual_ = true;
+  virtual_now_ = start;
+}
+
+MicroTime MachineClock::now() const {
+  return virtual_ ? virtual_now_ : host_local_time() + offset_;
+}
+
+void MachineClock::advance(MicroTime delta) {
+  if (virtual_ && delta > 0) virtual_now_ += delta;
+}
+
+void MachineClock::advance_to(MicroTime when) {
+  if (virtual_ && when > virtual_now_) virtual_now_ = when;
+}
+
+CivilTime to_civil(MicroTime t) {
+  time_t seconds = static_cast<time_t>(t / kMicrosPerSecond);
+  MicroTime micros = t % kMicrosPerSecond;
+  if (micros < 0) {
+    micros += kMicrosPerSecond;
+    --seconds;
+  }
+  tm c{};
+  gmtime_r(&seconds, &c);
+  return CivilTime{c.tm_year + 1900, c.tm_mon + 1, c.tm_mday,   c.tm_wday,
+                   c.tm_hour,        c.tm_min,     c.tm_sec,    static_cast<int>(micros / 10000)};
+}
+
+MicroTime from_civil(int year, int month, int day, int hour, int minute, int second) {
+  tm c{};
+  c.tm_year = year - 1900;
+  c.tm_mon = month - 1;
+  c.tm_mday = day;
+  c.tm_hour = hour;
+  c.tm_min = minute;
+  c.tm_sec = second;
+  return static_cast<MicroTime>(timegm(&c)) * kMicrosPerSecond;
+}
+
+std::optional<MicroTime> parse_civil(const char* text) {
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+    return std::nullopt;
+  if (y < 1980 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 ||
+      mi < 0 || s < 0)
+    return std::nullopt;
+  MicroTime t = from_civil(y, mo, d, h, mi, s);
+  CivilTime back = to_civil(t);
+  if (back.day != d || back.month != mo) return std::nullopt;  // e.g. 2026-02-30
+  return t;
+}
+
+}  // namespace platform

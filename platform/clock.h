@@ -1,0 +1,51 @@
+// The machine clock: the one time base of the station and of every device model.
+// It either follows the host clock (optionally shifted to start at a set local date
+// and time) or is virtual: it then moves only when told, so tests are repeatable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// Microseconds of local wall-clock time since 1970-01-01 00:00:00, as the PC's
+// real-time clock would show it (no time zone arithmetic is ever needed on it).
+using MicroTime = int64_t;
+
+constexpr MicroTime kMicrosPerSecond = 1'000'000;
+
+class MachineClock {
+ public:
+  // Follows the host clock; with `start`, the clock reads `start` now and runs on.
+  void use_host(std::optional<MicroTime> start = std::nullopt);
+  // Virtual: reads `start` and moves only through advance()/advance_to().
+  void use_virtual(MicroTime start);
+
+  bool is_virtual() const { return virtual_; }
+  MicroTime now() const;
+
+  // Virtual mode only (no effect on a host clock): move forward, never back.
+  void advance(MicroTime delta);
+  void advance_to(MicroTime when);
+
+ private:
+  bool virtual_ = false;
+  MicroTime offset_ = 0;        // host mode: added to the host's local time
+  MicroTime virtual_now_ = 0;   // virtual mode: the current time
+};
+
+// Local time of the host, in the same scale.
+MicroTime host_local_time();
+
+// Broken-down local time of a MicroTime.
+struct CivilTime {
+  int year, month, day, day_of_week;  // month 1..12, day 1..31, day_of_week 0 = Sunday
+  int hour, minute, second, hundredths;
+};
+CivilTime to_civil(MicroTime t);
+MicroTime from_civil(int year, int month, int day, int hour, int minute, int second);
+
+// Parses "YYYY-MM-DD HH:MM:SS"; nullopt when malformed or not a real date.
+std::optional<MicroTime> parse_civil(const char* text);
+
+}  // namespace platform

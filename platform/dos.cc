@@ -1,0 +1,59 @@
+// DOS date, time, environment and command interpreter.
+#include "platform/dos.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+DosDate dos_get_date() {
+  Machine& m = machine();
+  m.tick();
+  CivilTime t = to_civil(m.clock.now());
+  return DosDate{static_cast<uint8_t>(t.day), static_cast<uint8_t>(t.month),
+                 static_cast<uint16_t>(t.year), static_cast<uint8_t>(t.day_of_week)};
+}
+
+DosTime dos_get_time() {
+  Machine& m = machine();
+  m.tick();
+  CivilTime t = to_civil(m.clock.now());
+  return DosTime{static_cast<uint8_t>(t.hour), static_cast<uint8_t>(t.minute),
+                 static_cast<uint8_t>(t.second), static_cast<uint8_t>(t.hundredths)};
+}
+
+std::optional<std::string> dos_getenv(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+int dos_run_command(const std::string& command_line) {
+  std::string shell = dos_getenv("COMSPEC").value_or("/bin/sh");
+  con_flush();
+  std::fflush(stderr);
+  terminal_restore();
+  int status = -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(shell.c_str(), shell.c_str(), "-c", command_line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) {
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    }
+    status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  }
+  terminal_resume();
+  return status;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// Files as the DOS file services give them, with DOS paths: '\' separates directories
+// (so does '/'), and an existing file or directory is found whatever the letter case of
+// its name, since DOS names are case-blind. Text mode reads CRLF as LF and ends the file
+// at a Ctrl-Z byte; text written goes out as it is (host line ends).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The host path of a DOS path.
+std::string dos_host_path(std::string_view dos_path);
+
+enum class FileMode {
+  kRead,       // existing file, reading
+  kCreate,     // created or truncated, writing
+  kAppend,     // created if missing, writing at the end
+  kReadWrite,  // created if missing, reading and writing
+};
+
+class DosFile {
+ public:
+  // nullptr when the file cannot be opened (errno tells why).
+  static std::unique_ptr<DosFile> open(std::string_view dos_path, FileMode mode, bool text);
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  // Next byte, or -1 at the end (text mode: CR before LF dropped, Ctrl-Z ends).
+  int getc();
+  size_t read(void* buffer, size_t bytes);
+  // Bytes written; fewer than asked for on an error such as a full disk.
+  size_t write(const void* buffer, size_t bytes);
+  size_t write(std::string_view text) { return write(text.data(), text.size()); }
+  bool seek(int64_t offset);
+  int64_t size() const;
+  // Puts what was written on the disk (DOS: duplicate the handle and close the copy).
+  bool commit();
+
+  const std::string& host_path() const { return host_path_; }
+
+ private:
+  DosFile(int fd, bool text, std::string host_path);
+  int raw_getc();
+
+  int fd_;
+  bool text_;
+  bool ended_ = false;  // text mode: a Ctrl-Z byte was met
+  std::string host_path_;
+  unsigned char buf_[4096];
+  size_t buf_pos_ = 0, buf_len_ = 0;
+};
+
+bool dos_remove(std::string_view dos_path);
+bool dos_make_directory(std::string_view dos_path);
+bool dos_exists(std::string_view dos_path);
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// Due events of the device models: actions scheduled at a machine time. The machine
+// runs every event that has come due at each platform call, so a model acts "in time"
+// without threads, and an idle station can sleep (or a virtual clock jump) to the next one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+using EventId = uint64_t;
+
+class EventQueue {
+ public:
+  EventId schedule(MicroTime when, std::function<void()> action);
+  void cancel(EventId id);  // harmless for an event already run or cancelled
+  std::optional<MicroTime> next_due() const;
+  // Runs, in time order (ties in scheduling order), every event due at or before `now`,
+  // including events that the actions themselves schedule for no later than `now`.
+  void run_due(MicroTime now);
+  void clear();
+
+ private:
+  using Key = std::pair<MicroTime, EventId>;
+  std::map<Key, std::function<void()>> events_;
+  std::unordered_map<EventId, MicroTime> when_;
+  EventId next_id_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// The simulated PC in one object: machine clock, due events of the device models,
+// port bus, conventional memory, CPU and software-interrupt services. There is one
+// machine per process (tests replace it with a fresh one). Every call the station
+// makes into the platform passes through tick(), which moves a virtual clock by a
+// small fixed step, runs the events that came due and delivers pending interrupts.
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/events.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "platform/services.h"
+
+namespace platform {
+
+// Machine time taken by one platform call on a virtual clock (a port access, say).
+constexpr MicroTime kCallStep = 1;
+// Longest jump of a virtual clock while the station waits idle with nothing due: short
+// enough that the idle routine still sees every second go by.
+constexpr MicroTime kIdleJump = 10'000;
+// Longest host wait between idle calls on a host clock: keys and Ctrl-C are seen this fast.
+constexpr MicroTime kIdlePoll = 20'000;
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+
+  MachineClock clock;
+  EventQueue events;
+  PortBus bus;
+  ConventionalMemory memory;
+  Cpu cpu{memory};
+  Services services;
+
+  // One platform call (or `calls` of them, for a block transfer).
+  void tick(int64_t calls = 1);
+  // Runs due events and delivers interrupts without moving the clock.
+  void service();
+  // Time until the next due event, at most `limit` (0 when one is already due).
+  MicroTime time_to_next_event(MicroTime limit) const;
+  // Virtual clock: jumps to the next due event, at most kIdleJump ahead, and serves it.
+  void idle_jump();
+
+  // Objects (device models) that live as long as the machine.
+  template <typename T, typename... Args>
+  T& own(Args&&... args) {
+    auto holder = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *holder;
+    owned_.push_back(std::move(holder));
+    return ref;
+  }
+
+ private:
+  std::vector<std::shared_ptr<void>> owned_;
+  bool in_service_ = false;
+};
+
+// The process's machine. replace_machine() starts a fresh one (power-on) and returns it.
+Machine& machine();
+Machine& replace_machine();
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// Conventional memory and shared windows, built on host page mappings (memfd + mmap).
+#include "platform/memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
+size_t round_up(size_t bytes) { return (bytes + kWindowGranule - 1) / kWindowGranule * kWindowGranule; }
+
+}  // namespace
+
+SharedMemory::SharedMemory(size_t bytes) : size_(round_up(bytes)) {
+  fd_ = memfd_create("qx-device-memory", MFD_CLOEXEC);
+  if (fd_ < 0) fail("memfd_create");
+  if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) fail("ftruncate");
+  void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) fail("mmap");
+  data_ = static_cast<uint8_t*>(p);
+}
+
+SharedMemory::~SharedMemory() {
+  munmap(data_, size_);
+  close(fd_);
+}
+
+ConventionalMemory::ConventionalMemory() : size_(kConventionalBytes + 0x10000) {
+  void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) fail("mmap");
+  base_ = static_cast<uint8_t*>(p);
+}
+
+ConventionalMemory::~ConventionalMemory() { munmap(base_, size_); }
+
+uint16_t ConventionalMemory::peek16(FarPtr p) {
+  const uint8_t* b = at(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+void ConventionalMemory::poke16(FarPtr p, uint16_t v) {
+  uint8_t* b = at(p);
+  b[0] = static_cast<uint8_t>(v);
+  b[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void ConventionalMemory::map_window(uint32_t linear, size_t bytes, SharedMemory& source,
+                                    size_t source_offset) {
+  if (linear % kWindowGranule || bytes % kWindowGranule || source_offset % kWindowGranule ||
+      linear + bytes > size_ || source_offset + bytes > source.size())
+    fail("map_window: misaligned or out of range");
+  void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                 source.fd(), static_cast<off_t>(source_offset));
+  if (p == MAP_FAILED) fail("mmap window");
+}
+
+void ConventionalMemory::unmap_window(uint32_t linear, size_t bytes) {
+  void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (p == MAP_FAILED) fail("mmap unmap_window");
+}
+
+void ConventionalMemory::reset() { unmap_window(0, size_); }
+
+}  // namespace platform

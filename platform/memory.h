@@ -1,0 +1,69 @@
+// The PC's first megabyte as the station addresses it (segment:offset). Device models
+// may map windows of their own memory into it (the EMS page frame, the video window):
+// such a window is the model's memory itself, so two windows onto the same bytes show
+// the same bytes, as on the real machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint32_t kConventionalBytes = 0x100000;
+constexpr size_t kWindowGranule = 4096;  // windows start and end on 4 KB boundaries
+
+struct FarPtr {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  bool is_null() const { return segment == 0 && offset == 0; }
+  uint32_t linear() const { return (uint32_t{segment} << 4) + offset; }
+};
+
+// A region of host memory that models share with conventional memory windows.
+// Created zero-filled; its size is a multiple of kWindowGranule.
+class SharedMemory {
+ public:
+  explicit SharedMemory(size_t bytes);
+  ~SharedMemory();
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+  uint8_t* data() { return data_; }
+  size_t size() const { return size_; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+class ConventionalMemory {
+ public:
+  ConventionalMemory();
+  ~ConventionalMemory();
+  ConventionalMemory(const ConventionalMemory&) = delete;
+  ConventionalMemory& operator=(const ConventionalMemory&) = delete;
+
+  // Host address of a real-mode address. The region past 1 MB up to 64 KB more is
+  // addressable too (as segment FFFF reaches), so no offset within a segment faults.
+  uint8_t* at(FarPtr p) { return base_ + p.linear(); }
+  uint8_t* at_linear(uint32_t linear) { return base_ + linear; }
+
+  uint8_t peek8(FarPtr p) { return *at(p); }
+  uint16_t peek16(FarPtr p);
+  void poke8(FarPtr p, uint8_t v) { *at(p) = v; }
+  void poke16(FarPtr p, uint16_t v);
+
+  // Shows `bytes` of `source` from `source_offset` at `linear` (all multiples of
+  // kWindowGranule); unmap_window puts plain zeroed RAM back.
+  void map_window(uint32_t linear, size_t bytes, SharedMemory& source, size_t source_offset);
+  void unmap_window(uint32_t linear, size_t bytes);
+  // Zero-fills all plain RAM and removes every window.
+  void reset();
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The I/O port bus: device models attach at a base port; the station reads and writes
+// ports with in8/out8/in16 (and a block in16 for FIFO chunks). A port that no device
+// answers reads 0xFF, as an empty ISA slot does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// A device on the bus. Offsets are relative to the base the device was attached at;
+// the device itself does not know where it sits.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual uint8_t read8(uint16_t offset) = 0;
+  virtual void write8(uint16_t offset, uint8_t value) = 0;
+  // 16-bit accesses default to two byte accesses, low byte first.
+  virtual uint16_t read16(uint16_t offset);
+  virtual void write16(uint16_t offset, uint16_t value);
+  // Repeated 16-bit reads of one port (REP INSW); defaults to read16 in a loop.
+  virtual void read16_block(uint16_t offset, uint16_t* out, size_t count);
+};
+
+class PortBus {
+ public:
+  // The range [base, base + size) must not overlap an attached device.
+  void attach(uint16_t base, uint16_t size, PortDevice* device);
+  void detach(PortDevice* device);
+  void clear() { ranges_.clear(); }
+
+  uint8_t read8(uint16_t port);
+  void write8(uint16_t port, uint8_t value);
+  uint16_t read16(uint16_t port);
+  void write16(uint16_t port, uint16_t value);
+  void read16_block(uint16_t port, uint16_t* out, size_t count);
+
+ private:
+  struct Range {
+    uint16_t base, size;
+    PortDevice* device;
+  };
+  Range* find(uint16_t port);
+  std::vector<Range> ranges_;
+};
+
+}  // namespace platform

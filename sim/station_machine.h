@@ -1,0 +1,19 @@
+// Builds the simulated PC that the station runs on: the machine clock and every device
+// model, configured from the QX_SIM settings (each model reads its own keys).
+#pragma once
+
+#include <string>
+
+#include "platform/settings.h"
+
+namespace sim {
+
+// Powers on a fresh machine configured from `settings`. Returns the first settings
+// problem (bad value, unknown key), or "" when there is none.
+std::string build_station_machine(platform::Settings& settings);
+
+// The same from the file named by QX_SIM (defaults when unset). On a problem it prints
+// the message and ends the program with status 255.
+void build_station_machine_from_environment();
+
+}  // namespace sim

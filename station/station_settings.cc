@@ -1,0 +1,8 @@
+// Storage of the station settings.
+#include "station/station_settings.h"
+
+namespace station {
+
+StationSettings settings;
+
+}  // namespace station
