@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
+#include "sim/camera_head.h"
 
 namespace sim {
 
@@ -32,6 +33,7 @@ void configure_clock(platform::Machine& m, platform::Settings& settings) {
 std::string build_station_machine(platform::Settings& settings) {
   platform::Machine& m = platform::replace_machine();
   configure_clock(m, settings);
+  reset_camera_heads();
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }
