@@ -16,6 +16,7 @@ struct FarPtr {
   uint16_t segment = 0;
   uint16_t offset = 0;
   bool is_null() const { return segment == 0 && offset == 0; }
+  bool operator==(const FarPtr&) const = default;
   uint32_t linear() const { return (uint32_t{segment} << 4) + offset; }
 };
 

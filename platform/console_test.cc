@@ -1,0 +1,74 @@
+// The console on a terminal: raw mode, key translation, lone Esc, push-back.
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/terminal.h"
+#include "tests/station_fixture.h"
+
+namespace platform {
+namespace {
+
+class TerminalConsoleTest : public qx_test::StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    console().open(slave_, out_ = std::tmpfile(), stderr);
+  }
+  void TearDown() override {
+    terminal_restore();
+    close(master_);
+    close(slave_);
+    std::fclose(out_);
+    StationTest::TearDown();
+  }
+  void type(const std::string& s) { ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  std::vector<int> keys(size_t n) {
+    std::vector<int> k;
+    while (k.size() < n) k.push_back(console().read_key(false));
+    return k;
+  }
+  int master_ = -1, slave_ = -1;
+  FILE* out_ = nullptr;
+};
+
+TEST_F(TerminalConsoleTest, RawModeKeepsSignalsAndMakesCtrlZAKey) {
+  EXPECT_TRUE(console().is_terminal());
+  termios t{};
+  tcgetattr(slave_, &t);
+  EXPECT_FALSE(t.c_lflag & ICANON);
+  EXPECT_FALSE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+  EXPECT_EQ(t.c_cc[VSUSP], _POSIX_VDISABLE);
+  type("\x1a");
+  EXPECT_EQ(keys(1), std::vector<int>{kKeyCtrlZ});
+  terminal_restore();
+  tcgetattr(slave_, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+}
+
+TEST_F(TerminalConsoleTest, ArrowsEraseAndEscArriveAsPcKeys) {
+  termios t{};
+  tcgetattr(slave_, &t);
+  int erase = terminal_erase_byte();
+  ASSERT_GT(erase, 0);
+  std::string input = "\x1b[C\x1b[D\x1bOC" + std::string(1, static_cast<char>(erase)) + "a\x1b[A\x1b[3~";
+  type(input);
+  EXPECT_EQ(keys(12), (std::vector<int>{0, kScanRight, 0, kScanLeft, 0, kScanRight, kKeyBackspace, 'a',
+                                       0, 0x48, 0, 0x53}));
+  type("\x1b");  // nothing follows: a lone Esc
+  EXPECT_EQ(keys(1), std::vector<int>{kKeyEsc});
+  EXPECT_FALSE(console().key_waiting());
+  console().push_back('q');
+  EXPECT_TRUE(console().key_waiting());
+  EXPECT_EQ(console().read_key(true), 'q');
+}
+
+}  // namespace
+}  // namespace platform

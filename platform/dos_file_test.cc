@@ -1,0 +1,58 @@
+// DOS file services: path translation, case-blind lookup, text mode.
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/station_fixture.h"
+
+namespace platform {
+namespace {
+
+class DosFileTest : public qx_test::StationTest {};
+
+std::string read_all(DosFile& f) {
+  std::string s;
+  for (int c; (c = f.getc()) >= 0;) s += static_cast<char>(c);
+  return s;
+}
+
+TEST_F(DosFileTest, BackslashPathsFindExistingNamesWhateverTheirCase) {
+  write_file("Images/Auroral/CAM0/a1.000", "x");
+  std::string dos = scratch() + "IMAGES\\auroral\\cam0\\A1.000";
+  EXPECT_EQ(dos_host_path(dos), scratch() + "Images/Auroral/CAM0/a1.000");
+  auto f = DosFile::open(dos, FileMode::kRead, false);
+  ASSERT_NE(f, nullptr);
+  // A new name is created as given, inside the existing directories.
+  auto g = DosFile::open(scratch() + "IMAGES\\New.TXT", FileMode::kCreate, false);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->host_path(), scratch() + "Images/New.TXT");
+  EXPECT_EQ(DosFile::open(scratch() + "nodir\\x", FileMode::kCreate, false), nullptr);
+}
+
+TEST_F(DosFileTest, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
+  write_file("t", "a\r\nb\rc\r\n\x1a" "after");
+  auto text = DosFile::open(scratch() + "t", FileMode::kRead, true);
+  EXPECT_EQ(read_all(*text), "a\nb\rc\n");
+  auto binary = DosFile::open(scratch() + "t", FileMode::kRead, false);
+  EXPECT_EQ(read_all(*binary), std::string("a\r\nb\rc\r\n\x1a" "after"));
+}
+
+TEST_F(DosFileTest, ReadWriteAppendAndSeek) {
+  auto rw = DosFile::open(scratch() + "d", FileMode::kReadWrite, false);
+  ASSERT_NE(rw, nullptr);
+  EXPECT_EQ(rw->write("hello"), 5u);
+  EXPECT_TRUE(rw->seek(0));
+  EXPECT_EQ(rw->write("J"), 1u);
+  EXPECT_TRUE(rw->commit());
+  EXPECT_EQ(rw->size(), 5);
+  auto app = DosFile::open(scratch() + "d", FileMode::kAppend, true);
+  EXPECT_EQ(app->write("!\n"), 2u);
+  EXPECT_EQ(qx_test::read_file(scratch() + "d"), "Jello!\n");
+  EXPECT_TRUE(dos_remove(scratch() + "D"));
+  EXPECT_FALSE(dos_exists(scratch() + "d"));
+}
+
+}  // namespace
+}  // namespace platform
