@@ -3,59 +3,78 @@
 
 #include <string>
 
+#include "camera/cameras.h"
+#include "display/video_mode.h"
 #include "interp/interp_state.h"
 #include "interp/parser.h"
 #include "interp/program.h"
+#include "interp/report.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
 #include "station/command_log.h"
+#include "station/data_file.h"
 #include "station/date_time.h"
 #include "station/directories.h"
+#include "station/sample_history.h"
+#include "station/startup_file.h"
+#include "station/station_settings.h"
+#include "station/temperature_log.h"
+#include "station/view_mask.h"
 
 namespace station {
 
 namespace {
 
-// The script named by -Xeq, as the line "xeq NAME"; empty when none was given.
-std::string g_xeq_line;
+struct CommandLine {
+  std::string startup_file = "QX_START.DAT";
+  std::string xeq_line;  // "xeq NAME" for -Xeq, else empty
+};
 
-void read_command_line(int argc, char** argv) {
-  g_xeq_line.clear();
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine line;
   for (int i = 1; i < argc; i += 2) {
     const char* arg = argv[i];
     if (arg[0] != '-' || i + 1 >= argc) usage();
     switch (arg[1]) {
       case 'S':
       case 's':
-        break;  // the startup file is read by the startup-file reader
+        line.startup_file = argv[i + 1];
+        break;
       case 'X':
       case 'x':
-        g_xeq_line = std::string("xeq ") + argv[i + 1];
+        line.xeq_line = std::string("xeq ") + argv[i + 1];
         break;
       default:
         usage();
     }
   }
+  return line;
 }
 
-void write_record(const char* what) {
+void write_record(const char* what, const DateRecord& date, const TimeRecord& time) {
   char line[80];
-  std::snprintf(line, sizeof line, "QX %s: %2d/%2d/%2d  %2d:%2d\n", what, date_now.year,
-                date_now.month, date_now.day, time_now.hour, time_now.minute);
+  std::snprintf(line, sizeof line, "QX %s: %2d/%2d/%2d  %2d:%2d\n", what, date.year, date.month,
+                date.day, time.hour, time.minute);
   command_log_append(line);
 }
 
-void run_xeq_line() {
-  if (g_xeq_line.empty()) return;
+void run_xeq_line(const std::string& xeq_line) {
+  if (xeq_line.empty()) return;
   interp::Symbol* vector[interp::kVectorSize];
   int count = 0;
-  if (const char* message = interp::parse_line(g_xeq_line.c_str(), vector, &count)) {
+  if (const char* message = interp::parse_line(xeq_line.c_str(), vector, &count)) {
     platform::con_printf("%s", message);
-  } else {
-    vector[count] = nullptr;
-    interp::execute(vector);
+    return;
   }
-  g_xeq_line.clear();
+  vector[count] = nullptr;
+  interp::execute(vector);
+}
+
+void stamp_exposure_times() {
+  for (auto& slot : camera::camera_slots) {
+    slot.misc.exp_date = date_now;
+    slot.misc.exp_time = time_now;
+  }
 }
 
 }  // namespace
@@ -63,20 +82,43 @@ void run_xeq_line() {
 void startup(int argc, char** argv) {
   read_date_now();
   read_time_now();
+  const DateRecord started_date = date_now;
+  const TimeRecord started_time = time_now;
+  stamp_exposure_times();
+
   interp::console_on = 1;
+  history_index = 0;
+  history_count = 0;
+  for (auto& slot : camera::camera_slots) slot.compress_flag = 0;
+
+  for (auto& slot : camera::camera_slots) slot.misc.cam_enable = 3;
+  for (int n : {1, 0}) camera::select_camera(n);
+
   read_directories();
-  read_command_line(argc, argv);
-  if (command_log_is_open()) write_record("started");
-  run_xeq_line();
+  open_data_file();
+  build_view_mask();
+  reset_station_settings();
+  interp::quiet_errors = 0;
+
+  CommandLine command_line = read_command_line(argc, argv);
+  read_startup_file(directories.files + command_line.startup_file);
+
+  for (int n : {1, 0}) camera::select_camera(n);
+
+  if (command_log_is_open()) write_record("started", started_date, started_time);
+  run_xeq_line(command_line.xeq_line);
 }
 
 void shutdown() {
   if (command_log_is_open()) {
     read_date_now();
     read_time_now();
-    write_record("ended");
+    write_record("ended", date_now, time_now);
     command_log_close();
   }
+  temperature_log_close();
+  close_data_file();
+  display::set_video_mode(display::kTextMode);
   if (!interp::is_qxb()) platform::exit_program(255);
 }
 

@@ -5,4 +5,6 @@ namespace station {
 
 StationSettings settings;
 
+void reset_station_settings() { settings = StationSettings{}; }
+
 }  // namespace station

@@ -18,6 +18,8 @@ class InterpreterE2E : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
     env_.cwd = dir_;
     env_.vars["QX_SCRIPT"] = dir_;
+    env_.vars["QX_FILES"] = dir_;
+    write("QX_START.DAT", "");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const std::string& name, const std::string& text) {

@@ -1,0 +1,220 @@
+// Startup-file reader: keyword tables and their effects.
+#include "station/startup_file.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include "afb/afb_tables.h"
+#include "camera/cameras.h"
+#include "interp/program.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/program_exit.h"
+#include "station/command_log.h"
+#include "station/date_time.h"
+#include "station/directories.h"
+#include "station/startup.h"
+#include "station/startup_words.h"
+#include "station/station_settings.h"
+#include "station/temperature_log.h"
+
+namespace station {
+
+namespace {
+
+enum Keyword { kTemperatureLog, kLog, kQlook, kDisplay, kInterval, kLocation, kCamera, kAfb, kStop };
+constexpr const char* kKeywords[] = {"temperature_log", "log", "qlook", "display", "interval",
+                                     "location", "camera", "afb", "stop"};
+static_assert(std::size(kKeywords) == kStop + 1);
+
+enum CameraKeyword { kFilter, kLens, kAzimuth, kOperator };
+constexpr const char* kCameraKeywords[] = {"filter", "lens", "azimuth", "operator"};
+static_assert(std::size(kCameraKeywords) == kOperator + 1);
+
+enum AfbKeyword { kTei, kTee, kTd, kTcf, kTfw, kPlus5, kPlus15, kMinus15 };
+constexpr const char* kAfbKeywords[] = {"tei", "tee", "td", "tcf", "tfw", "plus5", "plus15", "minus15"};
+static_assert(std::size(kAfbKeywords) == kMinus15 + 1);
+
+// Index of the first keyword of which `text` is a non-empty prefix, or -1.
+template <size_t N>
+int match(std::string_view text, const char* const (&table)[N]) {
+  if (text.empty()) return -1;
+  for (size_t i = 0; i < N; ++i)
+    if (std::string_view(table[i]).starts_with(text)) return static_cast<int>(i);
+  return -1;
+}
+
+// C's atoi on the leading '-' and digits: "--5" gives 0, "1-2" gives 1.
+int16_t convert(const std::string& word) {
+  return static_cast<int16_t>(std::atoi(word.c_str()));
+}
+
+class Reader {
+ public:
+  Reader(platform::DosFile& file, const std::string& path) : words_(file), path_(path) {}
+  void run();
+
+ private:
+  [[noreturn]] void fatal(const std::string& message, int qxb_status = 255);
+  bool read(std::string& word) { return words_.next(word); }
+  // A word the keyword needs: the end of the file here is fatal.
+  std::string value(const char* keyword);
+  int16_t number(const char* keyword);
+  // The optional file name of a log keyword; false when the next word (kept) is a keyword.
+  std::string file_name(const char* fallback);
+  void camera_block();
+  void afb_block();
+
+  StartupWords words_;
+  std::string path_;
+  std::string word_;  // the word in hand
+  bool have_word_ = false;
+};
+
+void Reader::fatal(const std::string& message, int qxb_status) {
+  platform::con_printf("%s", message.c_str());
+  shutdown();
+  platform::exit_program(interp::is_qxb() ? qxb_status : 255);
+}
+
+std::string Reader::value(const char* keyword) {
+  std::string w;
+  if (!read(w))
+    fatal("ERROR: Value expected after '-" + std::string(keyword) + "' at the end of startup file '" +
+          path_ + "'\n");
+  return w;
+}
+
+int16_t Reader::number(const char* keyword) {
+  std::string w = value(keyword);
+  if (w.find_first_not_of("-0123456789") != std::string::npos) fatal("ERROR: Numeric value expected.\n");
+  return convert(w);
+}
+
+std::string Reader::file_name(const char* fallback) {
+  have_word_ = read(word_);
+  if (!have_word_ || word_[0] == '-') return fallback;
+  have_word_ = false;
+  return word_;
+}
+
+void Reader::camera_block() {
+  int16_t c = number("camera");
+  if (c != 0 && c != 1) fatal("ERROR: Camera number must be 0 or 1\n");
+  camera::select_camera(c);
+  int16_t port = number("camera");
+  if (port < 1 || port > 4) fatal("ERROR: AFB port number must be 1 thru 4\n");
+  camera::camera_slots[c].misc.afb_port = static_cast<uint8_t>(port);
+  camera::MISC& misc = camera::camera_slots[c].misc;
+  while ((have_word_ = read(word_))) {
+    int k = match(std::string_view(word_).substr(1), kCameraKeywords);
+    if (k < 0) return;
+    const char* name = kCameraKeywords[k];
+    if (k == kFilter) {
+      int16_t n = number(name);
+      if (n < 0 || n > 4) fatal("ERROR: Filter number must be 0 thru 4\n");
+      std::string text = value(name);
+      char* entry = afb::filter_names[5 * c + n];
+      std::snprintf(entry, afb::kFilterNameSize, "%.5s", text.c_str());
+    } else if (k == kLens) {
+      camera::set_text_field(misc.lens, value(name));
+    } else if (k == kAzimuth) {
+      camera::set_text_field(misc.azimuth, value(name));
+    } else {
+      camera::set_text_field(misc.operator_, value(name));
+    }
+  }
+}
+
+void Reader::afb_block() {
+  int16_t n = number("afb");
+  if (n != 0 && n != 1) fatal("ERROR: AFB number must be 0 or 1\n");
+  afb::AfbCalibration& entry = afb::afb_table[n];
+  entry.id = number("afb");
+  struct Pair {
+    int16_t* full;
+    int16_t* zero;
+  };
+  const Pair pairs[] = {{&entry.tei_full, &entry.tei_zero}, {&entry.tee_full, &entry.tee_zero},
+                        {&entry.td_full, &entry.td_zero},   {&entry.tcf_full, &entry.tcf_zero},
+                        {&entry.tfw_full, &entry.tfw_zero}};
+  int16_t* scales[] = {&entry.plus5_scale, &entry.plus15_scale, &entry.minus15_scale};
+  while ((have_word_ = read(word_))) {
+    int k = match(std::string_view(word_).substr(1), kAfbKeywords);
+    if (k < 0) return;
+    if (k <= kTfw) {
+      *pairs[k].full = number(kAfbKeywords[k]);
+      *pairs[k].zero = number(kAfbKeywords[k]);
+    } else {
+      *scales[k - kPlus5] = number(kAfbKeywords[k]);
+    }
+  }
+}
+
+void Reader::run() {
+  have_word_ = read(word_);
+  while (have_word_) {
+    int k = word_[0] == '-' ? match(std::string_view(word_).substr(1), kKeywords) : -1;
+    if (k == kQlook && interp::is_qxb()) k = -1;
+    if (k < 0) fatal("ERROR: Unknown keyword '" + word_ + "' in startup file '" + path_ + "'\n", 1);
+    const char* name = kKeywords[k];
+    have_word_ = false;
+    switch (k) {
+      case kTemperatureLog:
+        temperature_log_open(directories.log + file_name("QX_TEMP.LOG"));
+        break;
+      case kLog:
+        command_log_open(directories.log + file_name("QX_CMND.LOG"));
+        break;
+      case kQlook: {
+        settings.qlook[0] = number(name);
+        settings.qlook[1] = number(name);
+        if (settings.qlook[0] || settings.qlook[1]) {
+          char file[16];
+          std::snprintf(file, sizeof file, "QLOOK.%02d", date_now.day);
+          settings.quick_look_path = directories.log + file;
+          platform::DosFile::open(settings.quick_look_path, platform::FileMode::kAppend, true);
+        }
+        break;
+      }
+      case kDisplay:
+        settings.display = true;
+        break;
+      case kInterval:
+        settings.sampling_interval = static_cast<uint16_t>(number(name));
+        settings.status_interval = static_cast<uint16_t>(number(name));
+        break;
+      case kLocation: {
+        std::string text = value(name);
+        for (auto& slot : camera::camera_slots) camera::set_text_field(slot.misc.location, text);
+        break;
+      }
+      case kCamera:
+        camera_block();
+        break;
+      case kAfb:
+        afb_block();
+        break;
+      case kStop:
+        settings.stop[0] = convert(value(name));
+        settings.stop[1] = convert(value(name));
+        break;
+    }
+    if (!have_word_) have_word_ = read(word_);
+  }
+}
+
+}  // namespace
+
+void read_startup_file(const std::string& path) {
+  auto file = platform::DosFile::open(path, platform::FileMode::kRead, true);
+  if (!file) {
+    platform::con_printf("ERROR: Unable to open startup file: %s\n", path.c_str());
+    shutdown();
+    platform::exit_program(255);
+  }
+  Reader(*file, path).run();
+}
+
+}  // namespace station

@@ -1,0 +1,172 @@
+// The startup-file reader: words, keyword prefixes, blocks, values and its fatal errors.
+#include "station/startup_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "afb/afb_tables.h"
+#include "camera/cameras.h"
+#include "interp/program.h"
+#include "station/command_log.h"
+#include "station/date_time.h"
+#include "station/directories.h"
+#include "station/station_settings.h"
+#include "station/temperature_log.h"
+#include "tests/station_fixture.h"
+
+namespace station {
+namespace {
+
+class StartupFileTest : public qx_test::StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    camera::reset_camera_slots();
+    for (auto& slot : camera::camera_slots) slot.misc.cam_enable = 3;
+    camera::select_camera(0);
+    afb::clear_afb_tables();
+    reset_station_settings();
+    directories.log = scratch();
+    read_date_now();
+  }
+  void TearDown() override {
+    command_log_close();
+    temperature_log_close();
+    StationTest::TearDown();
+  }
+  void read(const std::string& text) {
+    write_file("start.dat", text);
+    read_startup_file(scratch() + "start.dat");
+  }
+};
+
+TEST_F(StartupFileTest, KeywordsAreLowerCasedPrefixesInTableOrder) {
+  read("-TEMP\n-l -i 30 300\n-Loc \"North Ridge\" -stop 1 x\n");
+  EXPECT_TRUE(temperature_log_on());
+  EXPECT_TRUE(qx_test::read_file(scratch() + "QX_TEMP.LOG").empty());
+  EXPECT_TRUE(command_log_is_open());
+  EXPECT_EQ(settings.sampling_interval, 30);
+  EXPECT_EQ(settings.status_interval, 300);
+  for (auto& slot : camera::camera_slots) EXPECT_STREQ(slot.misc.location, "north ridge");
+  EXPECT_EQ(settings.stop[0], 1);
+  EXPECT_EQ(settings.stop[1], 0);
+  // Each line is shown as it is read; from "-l" on it is also in the command log.
+  EXPECT_EQ(take_output(), "-TEMP\n-l -i 30 300\n-Loc \"North Ridge\" -stop 1 x\n");
+  EXPECT_EQ(qx_test::read_file(scratch() + "QX_CMND.LOG"), "-Loc \"North Ridge\" -stop 1 x\n");
+}
+
+TEST_F(StartupFileTest, LogNamesAndTheirDefaults) {
+  read("-log night.LOG -temperature_log");
+  EXPECT_TRUE(command_log_is_open());
+  EXPECT_TRUE(std::filesystem::exists(scratch() + "night.log"));
+  EXPECT_TRUE(std::filesystem::exists(scratch() + "QX_TEMP.LOG"));
+}
+
+TEST_F(StartupFileTest, CameraBlockEndsAtTheNextKeyword) {
+  read("-camera 1 2 -filter 0 clear -filter 1 5577 -lens fisheye -operator abcd -azimuth 12.5deg\n"
+       "-interval 10 60\n");
+  const camera::MISC& m = camera::camera_slots[1].misc;
+  EXPECT_EQ(m.afb_port, 2);
+  EXPECT_STREQ(afb::filter_names[5], "clear");
+  EXPECT_STREQ(afb::filter_names[6], "5577");
+  EXPECT_STREQ(m.lens, "fishe");
+  EXPECT_STREQ(m.operator_, "abc");
+  EXPECT_STREQ(m.azimuth, "12.5deg");
+  EXPECT_EQ(camera::current.number, 1);  // the camera stays selected after its block
+  EXPECT_EQ(settings.status_interval, 60);
+}
+
+TEST_F(StartupFileTest, AfbBlockFillsItsCalibrationEntry) {
+  read("-afb 0 3 -tei 500 -300 -plus5 200 -t 1 2 -minus 7\n-afb 1 5 -tc 9 -9 -plus1 150");
+  const afb::AfbCalibration& a = afb::afb_table[0];
+  EXPECT_EQ(a.id, 3);
+  EXPECT_EQ(a.tei_full, 1);  // "-t" is tei again (the first match), so it overwrites 500 -300
+  EXPECT_EQ(a.tei_zero, 2);
+  EXPECT_EQ(a.plus5_scale, 200);
+  EXPECT_EQ(a.minus15_scale, 7);
+  EXPECT_EQ(afb::afb_table[1].id, 5);
+  EXPECT_EQ(afb::afb_table[1].tcf_full, 9);
+  EXPECT_EQ(afb::afb_table[1].tcf_zero, -9);
+  EXPECT_EQ(afb::afb_table[1].plus15_scale, 150);
+}
+
+TEST_F(StartupFileTest, WordsLinesAndNumbers) {
+  // A line of blanks holds no word; "--5" converts to 0 and "1-2" to 1; a word of more than
+  // 80 characters is split there, its rest being the next word (here the keyword -display).
+  read("   \n\n-location " + std::string(80, 'y') + "-display -interval --5 1-2\n");
+  EXPECT_EQ(std::string(camera::camera_slots[0].misc.location), std::string(80, 'y'));
+  EXPECT_TRUE(settings.display);
+  EXPECT_EQ(settings.sampling_interval, 0);
+  EXPECT_EQ(settings.status_interval, 1);
+  // A line of more than 99 characters is read as several lines: "-sto" ends the first.
+  read("-interval 1 2" + std::string(82, ' ') + "-stop1 4\n");
+  EXPECT_EQ(settings.stop[0], 0);  // the word "p1"
+  EXPECT_EQ(settings.stop[1], 4);
+}
+
+TEST_F(StartupFileTest, QuickLookFileIsCreatedForTheDay) {
+  read("-qlook 0 1\n");
+  EXPECT_EQ(settings.qlook[1], 1);
+  EXPECT_EQ(settings.quick_look_path, scratch() + "QLOOK.15");
+  EXPECT_TRUE(std::filesystem::exists(scratch() + "QLOOK.15"));
+}
+
+struct FatalCase {
+  const char* text;
+  const char* message;
+  int qxb_status;
+};
+
+class StartupFileFatalTest : public StartupFileTest, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(StartupFileFatalTest, EndsTheProgram) {
+  const FatalCase& c = GetParam();
+  std::string expected = c.message;
+  size_t at = expected.find("PATH");
+  if (at != std::string::npos) expected.replace(at, 4, scratch() + "start.dat");
+  for (interp::Program p : {interp::Program::kQx, interp::Program::kQxb}) {
+    interp::set_program(p);
+    int status = p == interp::Program::kQx ? 255 : c.qxb_status;
+    EXPECT_EXIT(
+        {
+          read(c.text);
+          std::fflush(nullptr);
+        },
+        ::testing::ExitedWithCode(status), "")
+        << c.text;
+  }
+  // The message itself, from a forked reader whose output this process reads back.
+  interp::set_program(interp::Program::kQx);
+  pid_t pid = fork();
+  if (pid == 0) read(c.text);
+  int ws;
+  waitpid(pid, &ws, 0);
+  std::string out = take_output();
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StartupFileFatalTest,
+    ::testing::Values(
+        FatalCase{"-interval 1o 60", "ERROR: Numeric value expected.\n", 255},
+        FatalCase{"-camera 2 1", "ERROR: Camera number must be 0 or 1\n", 255},
+        FatalCase{"-camera 0 5", "ERROR: AFB port number must be 1 thru 4\n", 255},
+        FatalCase{"-camera 0 1 -filter 5 x", "ERROR: Filter number must be 0 thru 4\n", 255},
+        FatalCase{"-afb 2 1", "ERROR: AFB number must be 0 or 1\n", 255},
+        FatalCase{"-", "ERROR: Unknown keyword '-' in startup file 'PATH'\n", 1},
+        FatalCase{"location x", "ERROR: Unknown keyword 'location' in startup file 'PATH'\n", 1},
+        FatalCase{"-camera 0 1 -lens x 7", "ERROR: Unknown keyword '7' in startup file 'PATH'\n", 1},
+        FatalCase{"-interval 15", "ERROR: Value expected after '-interval' at the end of startup file 'PATH'\n", 255}));
+
+TEST_F(StartupFileTest, QxbHasNoQlookKeyword) {
+  interp::set_program(interp::Program::kQxb);
+  EXPECT_EXIT(read("-qlook 1 1"), ::testing::ExitedWithCode(1), "");
+  read("-display");
+  EXPECT_TRUE(settings.display);
+}
+
+}  // namespace
+}  // namespace station

@@ -1,0 +1,41 @@
+// Temperature log file.
+#include "station/temperature_log.h"
+
+#include <memory>
+
+#include "platform/dos_file.h"
+#include "platform/program_exit.h"
+
+namespace station {
+
+namespace {
+bool g_on = false;
+std::unique_ptr<platform::DosFile> g_file;
+int g_exit_step = 0;
+}  // namespace
+
+void temperature_log_open(const std::string& path) {
+  temperature_log_close();
+  g_on = true;
+  g_file = platform::DosFile::open(path, platform::FileMode::kAppend, false);
+  g_exit_step = platform::at_program_exit([] { temperature_log_close(); });
+}
+
+bool temperature_log_on() { return g_on; }
+
+bool temperature_log_write(const void* record, size_t bytes) {
+  return g_file && g_file->write(record, bytes) == bytes;
+}
+
+void temperature_log_commit() {
+  if (g_file) g_file->commit();
+}
+
+void temperature_log_close() {
+  if (!g_on) return;
+  g_on = false;
+  g_file.reset();
+  platform::cancel_program_exit(g_exit_step);
+}
+
+}  // namespace station

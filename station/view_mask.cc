@@ -1,0 +1,49 @@
+// Field-of-view mask.
+#include "station/view_mask.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace station {
+
+namespace {
+
+struct Mask {
+  int width = 0;
+  std::vector<uint8_t> bits;
+};
+Mask g_masks[3];
+
+Mask build(int width) {
+  Mask m{width, std::vector<uint8_t>(static_cast<size_t>(width) * width / 8)};
+  double radius = width / 2.0;
+  for (int y = 0; y < width; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double dx = x + 0.5 - radius, dy = y + 0.5 - radius;
+      if (dx * dx + dy * dy < radius * radius) {
+        uint32_t p = static_cast<uint32_t>(y) * width + x;
+        m.bits[p >> 3] = static_cast<uint8_t>(m.bits[p >> 3] | (1u << (p & 7)));
+      }
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+void build_view_mask() {
+  g_masks[0] = build(512);
+  g_masks[1] = build(256);
+  g_masks[2] = build(128);
+}
+
+bool view_mask_selects(uint32_t index, int width) {
+  for (const Mask& m : g_masks) {
+    if (m.width != width) continue;
+    if (index >= m.bits.size() * 8) return false;
+    return (m.bits[index >> 3] >> (index & 7)) & 1;
+  }
+  return false;
+}
+
+}  // namespace station
