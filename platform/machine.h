@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -35,6 +36,11 @@ class Machine {
   ConventionalMemory memory;
   Cpu cpu{memory};
   Services services;
+  // Free and total megabytes that the free-space service reports instead of the host's.
+  struct DiskMegabytes {
+    uint64_t free, total;
+  };
+  std::optional<DiskMegabytes> fixed_disk_mb;
 
   // One platform call (or `calls` of them, for a block transfer).
   void tick(int64_t calls = 1);

@@ -8,10 +8,23 @@
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "sim/camera_head.h"
+#include "sim/pulse_port.h"
 
 namespace sim {
 
 namespace {
+
+void configure_disk(platform::Machine& m, platform::Settings& settings) {
+  if (!settings.has("disk.mb")) return;
+  std::string text = settings.get_string("disk.mb", "");
+  unsigned long long free_mb = 0, total_mb = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%llu/%llu%c", &free_mb, &total_mb, &tail) != 2 || free_mb > total_mb) {
+    settings.reject("disk.mb", "expected FREE/TOTAL megabytes");
+    return;
+  }
+  m.fixed_disk_mb = platform::Machine::DiskMegabytes{free_mb, total_mb};
+}
 
 void configure_clock(platform::Machine& m, platform::Settings& settings) {
   std::optional<platform::MicroTime> start;
@@ -33,7 +46,9 @@ void configure_clock(platform::Machine& m, platform::Settings& settings) {
 std::string build_station_machine(platform::Settings& settings) {
   platform::Machine& m = platform::replace_machine();
   configure_clock(m, settings);
+  configure_disk(m, settings);
   reset_camera_heads();
+  install_pulse_port();
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }

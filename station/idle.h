@@ -1,10 +1,24 @@
 // The idle routine: the station's housekeeping, run whenever the interpreter waits
 // (for a key, between script lines, in sleep and pause) and while rd waits for an
-// exposure. It refreshes the shared date and time.
+// exposure. It refreshes the shared date and time, starts a new day's counters at
+// midnight, and while the temperature log is on samples the auxiliary boards and, at
+// the status interval, prints the status line and appends the temperature records.
 #pragma once
+
+#include <cstdint>
 
 namespace station {
 
 void idle_tasks();
+
+// Free and total megabytes of drive C as last measured (0 until the first minute turns).
+struct DiskFigures {
+  uint64_t free_mb = 0;
+  uint64_t total_mb = 0;
+};
+const DiskFigures& disk_figures();
+
+// Program start: schedule and disk figures back to 0.
+void reset_idle_schedule();
 
 }  // namespace station

@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "sim/station_machine.h"
 #include "station/directories.h"
+#include "station/idle.h"
 #include "station/station_settings.h"
 
 namespace qx_test {
@@ -58,6 +59,7 @@ void StationTest::SetUp() {
   interp::quiet_errors = 0;
   station::directories = station::Directories{};
   station::settings = station::StationSettings{};
+  station::reset_idle_schedule();
   build_machine();
   interp::register_commands();
 }
