@@ -129,7 +129,9 @@ size_t DosFile::read(void* buffer, size_t bytes) {
 }
 
 size_t DosFile::write(const void* buffer, size_t bytes) {
-  machine().tick();
+  Machine& m = machine();
+  m.tick();
+  if (!m.file_faults.empty() && m.file_faults.fail_write(host_path_)) return 0;
   const auto* p = static_cast<const unsigned char*>(buffer);
   size_t done = 0;
   while (done < bytes) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 
+#include "platform/settings.h"
+#include "sim/station_machine.h"
 #include "tests/station_fixture.h"
 
 namespace platform {
@@ -52,6 +56,40 @@ TEST_F(DosFileTest, ReadWriteAppendAndSeek) {
   EXPECT_EQ(qx_test::read_file(scratch() + "d"), "Jello!\n");
   EXPECT_TRUE(dos_remove(scratch() + "D"));
   EXPECT_FALSE(dos_exists(scratch() + "d"));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+class FileFaultTest : public qx_test::StationTest {};
+
+TEST_F(FileFaultTest, NthWriteFailsOnceOrFromThenOn) {
+  build_machine("disk.fail.log = *.log 2 eio\ndisk.fail.img = A*.0?? 3 enospc\n");
+  auto log = DosFile::open(scratch() + "QX_CMND.LOG", FileMode::kAppend, true);
+  EXPECT_EQ(log->write("one\n"), 4u);
+  EXPECT_EQ(log->write("two\n"), 0u);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(log->write("three\n"), 6u);
+  auto image = DosFile::open(scratch() + "A1502030.000", FileMode::kCreate, false);
+  EXPECT_EQ(image->write("ab"), 2u);
+  EXPECT_EQ(image->write("cd"), 2u);
+  EXPECT_EQ(image->write("ef"), 0u);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(image->write("gh"), 0u);  // the disk stays full
+  auto other = DosFile::open(scratch() + "QX_DATA.DAT", FileMode::kCreate, false);
+  EXPECT_EQ(other->write("ok"), 2u);
+  EXPECT_EQ(qx_test::read_file(scratch() + "QX_CMND.LOG"), "one\nthree\n");
+}
+
+TEST_F(FileFaultTest, MalformedRulesAreRejected) {
+  for (const char* rule : {"*.log", "*.log 0 eio", "*.log 2 full", "*.log 2 eio more"}) {
+    Settings s;
+    ASSERT_TRUE(s.load_text(std::string("disk.fail.x = ") + rule + "\n", "f"));
+    EXPECT_NE(sim::build_station_machine(s), "") << rule;
+  }
 }
 
 }  // namespace

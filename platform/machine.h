@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/events.h"
+#include "platform/file_faults.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/services.h"
@@ -41,6 +42,7 @@ class Machine {
     uint64_t free, total;
   };
   std::optional<DiskMegabytes> fixed_disk_mb;
+  FileFaults file_faults;
 
   // One platform call (or `calls` of them, for a block transfer).
   void tick(int64_t calls = 1);

@@ -26,6 +26,13 @@ void configure_disk(platform::Machine& m, platform::Settings& settings) {
   m.fixed_disk_mb = platform::Machine::DiskMegabytes{free_mb, total_mb};
 }
 
+void configure_file_faults(platform::Machine& m, platform::Settings& settings) {
+  for (const std::string& key : settings.keys_with_prefix("disk.fail.")) {
+    if (!m.file_faults.add(settings.get_string(key, "")))
+      settings.reject(key, "expected 'PATTERN N eio' or 'PATTERN N enospc'");
+  }
+}
+
 void configure_clock(platform::Machine& m, platform::Settings& settings) {
   std::optional<platform::MicroTime> start;
   if (settings.has("clock.start")) {
@@ -47,6 +54,7 @@ std::string build_station_machine(platform::Settings& settings) {
   platform::Machine& m = platform::replace_machine();
   configure_clock(m, settings);
   configure_disk(m, settings);
+  configure_file_faults(m, settings);
   reset_camera_heads();
   install_pulse_port();
   auto problem = settings.check();
