@@ -20,8 +20,12 @@ struct TokenText {
   int count = 0;
   bool add(char c) {
     out[count++] = c;
+    if (count == kTokenLimit) {
+      out[count - 1] = '\0';  // too long: the buffer holds kTokenLimit bytes
+      return false;
+    }
     out[count] = '\0';
-    return count < kTokenLimit;
+    return true;
   }
 };
 
