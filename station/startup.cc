@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "camera/camera_startup.h"
+#include "camera/cameras.h"
+#include "image/ems.h"
 #include "interp/interp_state.h"
 #include "interp/parser.h"
 #include "interp/program.h"
@@ -64,6 +67,12 @@ void startup(int argc, char** argv) {
   read_date_now();
   read_time_now();
   interp::console_on = 1;
+  image::ems_startup_checks();
+  for (camera::CameraSlot& slot : camera::camera_slots) slot.misc.cam_enable = 3;
+  for (int n : {1, 0}) {
+    camera::select_camera(n);
+    camera::camera_startup();
+  }
   read_directories();
   read_command_line(argc, argv);
   if (command_log_is_open()) write_record("started");
