@@ -4,7 +4,8 @@
 // ISR, IVR, an unused register that reads 0, and the 24-bit transmit/receive word).
 // Behind it sit the DSP with its program (sim/dsp_firmware.h) and the camera's CCD
 // (sim/ccd_model.h). The board catches up with machine time on every access, so the FIFO
-// fills exactly as fast as the conversions come, however seldom the host looks.
+// fills exactly as fast as the conversions come, however seldom the host looks. Its
+// interrupt request is not wired (the station polls), so the model has no interrupt line.
 #pragma once
 
 #include <cstdint>
