@@ -35,9 +35,6 @@ QX_UNBUILT(afb, stat)
 QX_UNBUILT(afb, fstat)
 QX_UNBUILT(afb, afbx)
 
-// Camera operation script listing.
-QX_UNBUILT(camera, unload)
-
 // Camera set-up, exposure and readout.
 QX_UNBUILT(camera, cfifo)
 QX_UNBUILT(camera, fccd)

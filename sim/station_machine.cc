@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "sim/camera_head.h"
+#include "sim/camera_wiring.h"
 #include "sim/pulse_port.h"
 
 namespace sim {
@@ -57,6 +58,7 @@ std::string build_station_machine(platform::Settings& settings) {
   configure_file_faults(m, settings);
   reset_camera_heads();
   install_pulse_port();
+  wire_camera_hardware(m, settings);
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }

@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "camera/camera_startup.h"
 #include "camera/cameras.h"
 #include "display/video_mode.h"
+#include "image/ems.h"
 #include "interp/interp_state.h"
 #include "interp/parser.h"
 #include "interp/program.h"
@@ -91,8 +93,12 @@ void startup(int argc, char** argv) {
   history_count = 0;
   for (auto& slot : camera::camera_slots) slot.compress_flag = 0;
 
+  image::ems_startup_checks();
   for (auto& slot : camera::camera_slots) slot.misc.cam_enable = 3;
-  for (int n : {1, 0}) camera::select_camera(n);
+  for (int n : {1, 0}) {
+    camera::select_camera(n);
+    camera::camera_startup();
+  }
 
   read_directories();
   open_data_file();
@@ -118,6 +124,7 @@ void shutdown() {
   }
   temperature_log_close();
   close_data_file();
+  image::release_camera_buffers();
   display::set_video_mode(display::kTextMode);
   if (!interp::is_qxb()) platform::exit_program(255);
 }

@@ -1,0 +1,154 @@
+// AT200 register accesses, DSP program load and FIFO transfer.
+#include "camera/at200.h"
+
+#include "camera/cameras.h"
+#include "image/ems.h"
+#include "interp/report.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace camera {
+
+namespace {
+
+constexpr int kImagePhysicalPage = 3;
+constexpr size_t kChunkWords = 2048;  // the FIFO's half-full mark
+constexpr int kChunksPerPage = image::kEmsPageWords / kChunkWords;
+
+uint16_t port(uint16_t offset) { return static_cast<uint16_t>(at200_base + offset); }
+
+// Polls register `offset` until done(value) holds; false once kDspPollBound of machine
+// time has passed without it.
+template <typename Done>
+bool poll(uint16_t offset, Done done) {
+  const platform::MicroTime deadline = platform::machine().clock.now() + kDspPollBound;
+  for (;;) {
+    if (done(platform::in8(port(offset)))) return true;
+    if (platform::machine().clock.now() >= deadline) return false;
+  }
+}
+
+bool reading_out(uint8_t isr) { return (isr & (kIsrHf2 | kIsrHf3)) == kIsrHf2; }
+
+// Waits for the DSP to take the last word written; reports on behalf of `routine` when
+// it does not.
+bool wait_txde(const char* routine) {
+  if (poll(kIsr, [](uint8_t isr) { return (isr & kIsrTxde) != 0; })) return true;
+  interp::report_msg(interp::kError, "(%s) AT200 at %X is not taking data from the host.\n",
+                     routine, at200_base);
+  return false;
+}
+
+void write_three(uint8_t high, uint8_t middle, uint8_t low) {
+  platform::out8(port(kTxHigh), high);
+  platform::out8(port(kTxMiddle), middle);
+  platform::out8(port(kTxLow), low);
+}
+
+void update_control(uint8_t clear, uint8_t set) {
+  uint8_t value = platform::in8(port(kControl));
+  platform::out8(port(kControl), static_cast<uint8_t>((value & ~clear) | set));
+}
+
+}  // namespace
+
+int dsp_host_command(int n) {
+  if (platform::in8(port(kCvr)) & kCvrPending) return -1;
+  platform::out8(port(kCvr), static_cast<uint8_t>(n | kCvrPending));
+  return 0;
+}
+
+bool dsp_write_word(uint32_t w) {
+  if (!wait_txde("dsp_write_word")) return false;
+  write_three(static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w));
+  return true;
+}
+
+bool dsp_write_op(uint8_t opcode, uint16_t argument) {
+  if (!wait_txde("dsp_write_op")) return false;
+  write_three(static_cast<uint8_t>(argument >> 8), static_cast<uint8_t>(argument), opcode);
+  return true;
+}
+
+bool wait_dsp_idle() {
+  return poll(kIsr, [](uint8_t isr) { return (isr & (kIsrHf2 | kIsrHf3)) == 0; });
+}
+
+void wait_dsp_quiet() {
+  poll(kIsr, [](uint8_t isr) { return (isr & ~kIsrHf3) == 0; });
+}
+
+bool dsp_busy() { return (platform::in8(port(kIsr)) & (kIsrHf2 | kIsrHf3)) != 0; }
+
+bool dsp_held_in_reset() { return !(platform::in8(port(kControl)) & kControlDspRun); }
+
+bool dsp_responding() { return platform::in8(port(kPresence)) == 0; }
+
+bool wait_dsp_reply() {
+  return poll(kIsr, [](uint8_t isr) { return (isr & kIsrRxdf) != 0; });
+}
+
+bool dsp_reply_waiting() { return (platform::in8(port(kIsr)) & kIsrRxdf) != 0; }
+
+uint32_t dsp_read_word() {
+  uint32_t high = platform::in8(port(kTxHigh));
+  uint32_t middle = platform::in8(port(kTxMiddle));
+  return high << 16 | middle << 8 | platform::in8(port(kTxLow));
+}
+
+void fifo_reset() {
+  update_control(kControlFifoRun, 0);
+  update_control(0, kControlFifoRun);
+}
+
+uint8_t fifo_status() { return platform::in8(port(kFifoStatus)); }
+
+void clear_control_bits(uint8_t bits) { update_control(bits, 0); }
+
+void write_rate(uint8_t value) { platform::out8(port(kRate), value); }
+
+size_t dsp_load_program(const uint8_t* image, size_t length) {
+  if (length % 3 != 0 || length / 3 > kMaxProgramWords) return 0;
+  update_control(kControlDspRun, 0);
+  update_control(0, kControlDspRun);
+  for (size_t i = 0; i < length; i += 3) {
+    // A DSP that stops taking words is left to the idle wait that follows every load.
+    if (!wait_txde("dsp_load_program")) break;
+    write_three(image[i], image[i + 1], image[i + 2]);
+  }
+  platform::out8(port(kIcr), platform::in8(port(kIcr)) | kIcrHf0);
+  return length;
+}
+
+void fifo_to_ems(int16_t handle) {
+  const uint16_t data = port(kFifoData);
+  const uint16_t status = port(kFifoStatus);
+  uint16_t* const window = reinterpret_cast<uint16_t*>(image::ems_window(kImagePhysicalPage));
+  uint16_t* out = window;
+  uint16_t logical = 0;
+  int countdown = 1;
+  for (;;) {
+    uint8_t fifo = platform::in8(status);
+    if (!(fifo & kFifoNotFull)) return;
+    if (!(fifo & kFifoBelowHalf)) {
+      if (--countdown == 0) {
+        image::ems_map(kImagePhysicalPage, handle, logical++);
+        countdown = kChunksPerPage;
+        out = window;
+      }
+      platform::in16_block(data, out, kChunkWords);
+      out += kChunkWords;
+    } else if (!reading_out(platform::in8(port(kIsr)))) {
+      break;
+    }
+  }
+  if (--countdown == 0) {
+    image::ems_map(kImagePhysicalPage, handle, logical);
+    out = window;
+  }
+  poll(kIsr, [](uint8_t isr) { return !reading_out(isr); });
+  for (size_t n = 0; n < kChunkWords && (platform::in8(status) & kFifoNotEmpty); ++n)
+    *out++ = platform::in16(data);
+}
+
+}  // namespace camera

@@ -1,0 +1,86 @@
+// The Photometrics AT200/M200 CCD controller board as the host sees it at offsets 0-15
+// of its I/O base: the pixel FIFO's data port and status, the control register (FIFO run,
+// DSP run), the rate register, and at offsets 8-15 the DSP56000 host interface (ICR, CVR,
+// ISR, IVR, an unused register that reads 0, and the 24-bit transmit/receive word).
+// Behind it sit the DSP with its program (sim/dsp_firmware.h) and the camera's CCD
+// (sim/ccd_model.h). The board catches up with machine time on every access, so the FIFO
+// fills exactly as fast as the conversions come, however seldom the host looks. Its
+// interrupt request is not wired (the station polls), so the model has no interrupt line.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/events.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "sim/ccd_model.h"
+#include "sim/dsp_firmware.h"
+#include "sim/pixel_fifo.h"
+
+namespace sim {
+
+class At200Board : public platform::PortDevice, private DspHostPort {
+ public:
+  static constexpr uint16_t kPorts = 16;
+
+  At200Board(platform::Machine& machine, int camera, DspFault fault);
+  ~At200Board() override;
+
+  uint8_t read8(uint16_t offset) override;
+  void write8(uint16_t offset, uint8_t value) override;
+  uint16_t read16(uint16_t offset) override;
+  void read16_block(uint16_t offset, uint16_t* out, size_t count) override;
+
+  // Power-on: DSP and FIFO held in reset, host interface at its reset values.
+  void reset();
+
+  // For tests.
+  CcdModel& ccd() { return ccd_; }
+  DspFirmware& dsp() { return dsp_; }
+  const PixelFifo& fifo() const { return fifo_; }
+  uint8_t control() const { return regs_.control; }
+  uint8_t rate() const { return regs_.rate; }
+
+ private:
+  struct Registers {
+    uint8_t control;  // 3: bit 0 FIFO run (0 holds it empty), bit 2 DSP run (0 holds it
+                      //    in reset); bits 3 and 5 are kept but drive nothing modelled
+    uint8_t rate;     // 6 (write-only): the analog card's rate setting; kept, while the
+                      //    conversion timing comes from the DSP program
+    uint8_t icr;      // 8: bit 0 RREQ, 1 TREQ, 3 HF0, 4 HF1, 5-6 HM, 7 INIT (kept)
+    uint8_t cvr;      // 9: bits 0-4 host vector, bit 7 HC (command pending)
+    uint8_t ivr;      // 11: interrupt vector (kept)
+    uint32_t tx;      // 13-15 written: the word for the DSP, high byte first
+    uint32_t rx;      // 13-15 read: the word from the DSP
+    bool txde;        // ISR bit 0x02: the DSP has taken the last word written
+    bool rxdf;        // ISR bit 0x01: a word from the DSP is waiting
+    bool hf2, hf3;    // ISR bits 0x08, 0x10: set by the DSP program
+  };
+
+  // Brings the DSP and its CCD up to the current time.
+  void catch_up();
+  // After an access: lets the DSP react and books its next own action.
+  void settle();
+  uint8_t read_isr() const;
+  uint8_t read_fifo_status() const;
+  void write_control(uint8_t value);
+  void reset_host_interface();
+  void deliver_pixel(uint16_t word);
+
+  // DspHostPort.
+  std::optional<int> pending_command() override;
+  void take_command() override;
+  std::optional<uint32_t> take_word() override;
+  bool give_word(uint32_t word) override;
+  bool hf0() const override;
+  void set_flags(bool hf2, bool hf3) override;
+
+  platform::Machine& machine_;
+  Registers regs_{};
+  PixelFifo fifo_;
+  CcdModel ccd_;
+  DspFirmware dsp_;
+  platform::EventId wake_ = 0;
+};
+
+}  // namespace sim

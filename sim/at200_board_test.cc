@@ -1,0 +1,221 @@
+// The controller board model at register level: write registers, step the machine clock,
+// read registers, as the station would but without it.
+#include "sim/at200_board.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "sim/camera_wiring.h"
+#include "tests/station_fixture.h"
+
+namespace sim {
+namespace {
+
+constexpr uint16_t kBase = 0x220;
+
+// A valid program as the DSP recognises it (sim/dsp_program_check.h), with empty code.
+std::vector<uint32_t> valid_program(size_t words, uint32_t speed) {
+  const uint32_t periods[] = {25000, 20000, 5000, 2000};
+  std::vector<uint32_t> w(words, 0);
+  w[0] = 0x0C0044;
+  for (int n : {15, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30}) w[2 * n] = 0x0D0060;
+  w[0x40] = 0x515844;
+  w[0x41] = speed;
+  w[0x42] = periods[speed];
+  w[0x43] = static_cast<uint32_t>(words);
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 1 < words; ++i) sum += w[i];
+  w.back() = (0u - sum) & 0xFFFFFF;
+  return w;
+}
+
+class At200BoardTest : public qx_test::StationTest {
+ protected:
+  uint8_t in(uint16_t offset) { return platform::in8(kBase + offset); }
+  void out(uint16_t offset, uint8_t v) { platform::out8(kBase + offset, v); }
+  void send(uint32_t w) {
+    out(13, uint8_t(w >> 16));
+    out(14, uint8_t(w >> 8));
+    out(15, uint8_t(w));
+  }
+  uint32_t receive() {
+    uint32_t high = in(13), middle = in(14);
+    return high << 16 | middle << 8 | in(15);
+  }
+  void command(int n) { out(9, uint8_t(0x80 | n)); }
+  // Releases the DSP and bootstraps `program`; returns when the program runs.
+  void boot(const std::vector<uint32_t>& program) {
+    out(3, 0x05);
+    for (uint32_t w : program) send(w);
+    out(8, 0x08);
+    wait(200);
+  }
+  void load(const std::vector<uint32_t>& script) {
+    command(28);
+    for (uint32_t w : script) send(w);
+  }
+  void wait(platform::MicroTime us) {
+    platform::machine().clock.advance(us);
+    platform::machine().service();
+  }
+  static uint32_t op(uint8_t opcode, uint16_t argument = 0) {
+    return uint32_t{argument} << 8 | opcode;
+  }
+  At200Board& board() { return *installed_at200(0); }
+};
+
+TEST_F(At200BoardTest, PowerOnValues) {
+  EXPECT_EQ(in(3), 0x00);  // DSP and FIFO held in reset
+  EXPECT_EQ(in(1), 0xA0);  // not full, empty, below half
+  EXPECT_EQ(in(8), 0x00);
+  EXPECT_EQ(in(9), 0x12);
+  EXPECT_EQ(in(10), 0x06);  // TXDE and TRDY
+  EXPECT_EQ(in(11), 0x0F);
+  EXPECT_EQ(in(12), 0x00);
+  EXPECT_EQ(in(6), 0xFF);  // write-only
+  out(6, 32);
+  EXPECT_EQ(board().rate(), 32);
+  EXPECT_EQ(platform::in8(0x230 + 12), 0x00);  // camera 1's board
+  build_machine("at200.1.present = 0\n");
+  EXPECT_EQ(platform::in8(0x230 + 12), 0xFF);  // an empty slot
+  EXPECT_EQ(platform::in8(0x230 + 3), 0xFF);
+}
+
+TEST_F(At200BoardTest, TheBootstrapStartsOnlyAWholeValidProgram) {
+  boot(valid_program(486, 2));
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kRunning);
+  EXPECT_EQ(in(10) & 0x18, 0);
+  EXPECT_EQ(board().dsp().speed_code(), 2);
+
+  std::vector<uint32_t> program = valid_program(486, 2);
+  program.pop_back();  // HF0 before the last word
+  boot(program);       // no reset in between: the DSP is running, not bootstrapping
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kRunning);
+  out(3, 0x01);  // reset, then the same short program
+  boot(program);
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kStuck);
+  EXPECT_EQ(in(10) & 0x18, 0x18);
+  command(28);
+  wait(10);
+  EXPECT_EQ(in(9) & 0x80, 0x80);  // a stuck DSP takes no command
+}
+
+TEST_F(At200BoardTest, AHangingDspNeverBecomesIdle) {
+  build_machine("at200.0.dsp = hang\n");
+  boot(valid_program(486, 2));
+  wait(1'000'000);
+  EXPECT_EQ(in(10) & 0x18, 0x18);
+}
+
+TEST_F(At200BoardTest, HostCommandsWaitWhileTheDspIsInReset) {
+  command(15);
+  EXPECT_EQ(in(9), 0x8F);
+  send(0x123456);
+  EXPECT_EQ(in(10) & 0x02, 0);  // nobody takes the word
+  boot(valid_program(486, 2));  // the reset drops both
+  EXPECT_EQ(in(9), 0x12);
+  EXPECT_EQ(in(10) & 0x02, 0x02);
+}
+
+TEST_F(At200BoardTest, StoredScriptComesBackWordByWord) {
+  boot(valid_program(486, 2));
+  const std::vector<uint32_t> script = {op(1, 3), op(14, 4), op(2), op(0)};
+  load(script);
+  EXPECT_EQ(in(10) & 0x18, 0);
+  command(29);
+  std::vector<uint32_t> back;
+  while (in(10) & 0x01) back.push_back(receive());
+  EXPECT_EQ(back, script);
+  command(29);  // again: the script stays stored
+  EXPECT_EQ(receive(), op(1, 3));
+}
+
+TEST_F(At200BoardTest, ReadoutFillsTheFifoAtThePixelRateAndLatchesTheFilledFlag) {
+  boot(valid_program(502, 0));  // 40 KHz: one word per 25 us
+  out(3, 0x05);                 // FIFO running
+  load({op(14, 5000), op(0)});
+  command(30);
+  wait(10);
+  EXPECT_EQ(in(10) & 0x18, 0x08);  // HF2 set, HF3 clear: reading out
+  wait(2047 * 25);
+  EXPECT_EQ(board().fifo().count(), 2047u);
+  EXPECT_EQ(in(1), 0xE0);  // not full, not empty, below half
+  wait(25);
+  EXPECT_EQ(in(1), 0xC0);  // half full
+  wait(2048 * 25);
+  EXPECT_EQ(in(1), 0x40);  // filled
+  uint16_t drained[4096];
+  platform::in16_block(kBase, drained, 4096);
+  EXPECT_EQ(in(1) & 0x80, 0);  // latched until a FIFO reset
+  out(3, 0x04);
+  out(3, 0x05);
+  EXPECT_EQ(in(1) & 0x80, 0x80);
+  wait(5000 * 25);
+  EXPECT_EQ(in(10) & 0x18, 0);  // the script has ended
+}
+
+TEST_F(At200BoardTest, AHostThatDrainsTooSlowlyOverflowsTheFifo) {
+  struct Drain {
+    platform::MicroTime pause;  // after each 2048-word block
+    bool overflows;
+  };
+  for (Drain d : {Drain{0, false}, Drain{8000, true}}) {  // a conversion every 2 us (500 KHz)
+    SCOPED_TRACE(d.pause);
+    build_machine();
+    boot(valid_program(503, 3));
+    load({op(1, 40), op(14, 512), op(2), op(0)});  // 20480 words
+    command(30);
+    int read = 0;
+    uint16_t chunk[2048];
+    while (in(10) & 0x18) {
+      if (in(1) & 0x20) continue;
+      platform::in16_block(kBase, chunk, 2048);
+      read += 2048;
+      wait(d.pause);
+    }
+    while (in(1) & 0x40) {
+      platform::in16(kBase);
+      ++read;
+    }
+    EXPECT_EQ((in(1) & 0x80) == 0, d.overflows);
+    if (!d.overflows) {
+      EXPECT_EQ(read, 40 * 512);
+    }
+  }
+}
+
+TEST_F(At200BoardTest, AnExposureKeepsHf3SetForItsWholeTime) {
+  boot(valid_program(486, 2));
+  load({op(4, 1000), op(5, 30), op(0)});
+  command(30);
+  wait(29'900'000);
+  EXPECT_EQ(in(10) & 0x18, 0x10);
+  // The board has booked its next action, so an idle station's clock jumps to it.
+  EXPECT_NEAR(platform::machine().time_to_next_event(platform::kMicrosPerSecond), 100'000, 10);
+  wait(100'010);
+  EXPECT_EQ(in(10) & 0x18, 0);
+  command(15);  // stop: a new run can be cut short
+  command(30);
+  wait(10);
+  EXPECT_EQ(in(10) & 0x18, 0x10);
+  command(15);
+  wait(1);
+  EXPECT_EQ(in(10) & 0x18, 0);
+}
+
+TEST_F(At200BoardTest, MppModeChangesOnlyWhenApplied) {
+  boot(valid_program(486, 2));
+  command(21);
+  EXPECT_TRUE(board().ccd().mpp());
+  command(25);
+  EXPECT_FALSE(board().ccd().mpp());
+  command(22);
+  command(25);
+  EXPECT_TRUE(board().ccd().mpp());
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,56 @@
+// Camera hardware wiring.
+#include "sim/camera_wiring.h"
+
+#include <string>
+
+namespace sim {
+
+namespace {
+
+constexpr uint16_t kAt200Base[2] = {0x220, 0x230};
+constexpr int64_t kParagraphsPerWindow = 0x100;  // the page frame sits on 4 KB boundaries
+constexpr int64_t kLastFrameSegment = 0xF000;    // its 64 KB end below 1 MB
+
+EmsManager* g_ems = nullptr;
+At200Board* g_at200[2] = {};
+
+EmsConfig read_ems_config(platform::Settings& settings) {
+  EmsConfig c;
+  c.present = settings.get_int("ems.present", 1, 0, 1) == 1;
+  c.version = static_cast<uint8_t>(settings.get_int("ems.version", c.version, 0, 0xFF));
+  c.frame_segment =
+      static_cast<uint16_t>(settings.get_int("ems.frame", c.frame_segment, 0, kLastFrameSegment));
+  if (c.frame_segment % kParagraphsPerWindow != 0) {
+    settings.reject("ems.frame", "the segment must be a multiple of 0x100");
+    c.frame_segment = EmsConfig{}.frame_segment;
+  }
+  c.pages = static_cast<int>(settings.get_int("ems.pages", c.pages, 0, 2048));
+  return c;
+}
+
+}  // namespace
+
+void wire_camera_hardware(platform::Machine& machine, platform::Settings& settings) {
+  g_ems = nullptr;
+  EmsConfig ems = read_ems_config(settings);
+  if (ems.present) {
+    g_ems = &machine.own<EmsManager>(machine, ems);
+    g_ems->install();
+  }
+  for (int n = 0; n < 2; ++n) {
+    const std::string key = "at200." + std::to_string(n) + ".";
+    g_at200[n] = nullptr;
+    bool present = settings.get_int(key + "present", 1, 0, 1) == 1;
+    constexpr DspFault kFaults[] = {DspFault::kNone, DspFault::kHang};
+    DspFault fault = kFaults[settings.get_choice(key + "dsp", 0, {"ok", "hang"})];
+    if (!present) continue;
+    g_at200[n] = &machine.own<At200Board>(machine, n, fault);
+    machine.bus.attach(kAt200Base[n], At200Board::kPorts, g_at200[n]);
+  }
+}
+
+EmsManager* installed_ems() { return g_ems; }
+
+At200Board* installed_at200(int camera) { return g_at200[camera & 1]; }
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// The CCD of one camera with its shutter, preamplifier and analog chain: a TH 7895B of
+// 512 lines of 512 imaging pixels, read through a serial register of 20 pre-scan, 512
+// imaging and 20 overscan cells. Light from the scene behind the shutter and dark current
+// build up charge; the DSP's clocking moves it (lines into the serial register, cells to
+// the output) and each conversion turns the charge at the output into a 14-bit word.
+// Line 0 lies next to the serial register; register cell 0 next to the output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace sim {
+
+// Fills `rate` with the photo-electron rate (e-/s) of every imaging pixel that camera
+// `camera` sees at time t, index line * 512 + column.
+using LightSource = std::function<void(platform::MicroTime t, int camera, float* rate)>;
+
+struct CcdElectronics {
+  double bias_adu = 400;                 // output with no charge
+  double read_noise_e = 12;              // rms, per conversion
+  double electrons_per_adu[2] = {8, 2};  // gain setting 0 (gain 1) and 1 (gain 4)
+  double full_well_e = 350'000;          // a pixel's capacity
+  double dark_e_per_s = 0.5;             // MPP mode at -30 C; doubles every 6 C
+  double non_mpp_dark_factor = 20;       // dark current without MPP mode
+  bool noise = true;                     // shot and read noise
+};
+
+class CcdModel {
+ public:
+  static constexpr int kLines = 512;
+  static constexpr int kColumns = 512;
+  static constexpr int kPrescan = 20;
+  static constexpr int kOverscan = 20;
+  static constexpr int kRegisterCells = kPrescan + kColumns + kOverscan;
+  static constexpr uint16_t kMaxWord = 16383;  // 14 data bits
+
+  explicit CcdModel(int camera);
+
+  void set_light_source(LightSource source) { light_source_ = std::move(source); }
+  CcdElectronics& electronics() { return electronics_; }
+
+  // Empty wells and register at time t, shutter closed.
+  void clear(platform::MicroTime t);
+
+  void open_shutter(platform::MicroTime t);
+  void close_shutter(platform::MicroTime t);
+  bool shutter_open() const { return shutter_open_; }
+  void set_preamp(bool on) { preamp_on_ = on; }
+  bool preamp_on() const { return preamp_on_; }
+  void set_gain(int setting) { gain_ = setting & 1; }
+  void set_mpp(bool on) { mpp_ = on; }
+  bool mpp() const { return mpp_; }
+
+  // `lines` parallel shifts ending at t: line 0 is added into the serial register, every
+  // line moves one down and an empty line enters at the top.
+  void parallel_shift(platform::MicroTime t, int lines);
+  // `cells` serial shifts; the charge that reaches the output is dumped.
+  void serial_discard(int cells);
+  // Shifts `binning` cells into the output node and converts their sum.
+  uint16_t convert(int binning);
+
+  // Charge (e-) in imaging pixel (line, column), up to date at time t; for tests.
+  float charge(platform::MicroTime t, int line, int column);
+
+ private:
+  float* line_at(int line);  // CCD line 0..511 in the ring of lines
+  double dark_rate() const;
+  void integrate_light(platform::MicroTime t);
+  void add_dark(int line, platform::MicroTime t);
+  double gaussian();
+
+  int camera_;
+  CcdElectronics electronics_;
+  LightSource light_source_;
+  std::vector<float> wells_;                     // kLines rows of kColumns, a ring
+  int bottom_ = 0;                               // ring row of line 0
+  std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
+  std::vector<float> light_;                     // the scene's rates while the shutter is open
+  bool shutter_open_ = false;
+  platform::MicroTime light_since_ = 0;
+  float register_[kRegisterCells] = {};  // a ring: cell 0 at register_start_
+  int register_start_ = 0;
+  bool preamp_on_ = true;
+  int gain_ = 0;
+  bool mpp_ = true;
+  uint64_t random_state_;
+  double spare_gaussian_ = 0;
+  bool has_spare_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,105 @@
+// The CCD model's charge: light through the shutter, dark current, clocking and binning,
+// and the conversion.
+#include "sim/ccd_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/camera_head.h"
+#include "tests/station_fixture.h"
+
+namespace sim {
+namespace {
+
+constexpr platform::MicroTime kSecond = platform::kMicrosPerSecond;
+
+class CcdModelTest : public qx_test::StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    ccd_.electronics().noise = false;
+    ccd_.electronics().dark_e_per_s = 0;
+    light(8);
+    ccd_.clear(0);
+  }
+  // Lights pixel (line, column) with scale * (10 line + column) e-/s.
+  void light(float scale) {
+    ccd_.set_light_source([scale](platform::MicroTime, int, float* rate) {
+      for (int l = 0; l < CcdModel::kLines; ++l)
+        for (int c = 0; c < CcdModel::kColumns; ++c) rate[l * 512 + c] = scale * (10 * l + c);
+    });
+  }
+  CcdModel ccd_{0};
+};
+
+TEST_F(CcdModelTest, LightBuildsUpOnlyWhileTheShutterIsOpen) {
+  ccd_.open_shutter(0);
+  EXPECT_FLOAT_EQ(ccd_.charge(2 * kSecond, 3, 4), 2 * 8 * 34);
+  ccd_.close_shutter(2 * kSecond);
+  EXPECT_FLOAT_EQ(ccd_.charge(5 * kSecond, 3, 4), 2 * 8 * 34);
+  ccd_.open_shutter(5 * kSecond);
+  ccd_.close_shutter(6 * kSecond);
+  EXPECT_FLOAT_EQ(ccd_.charge(9 * kSecond, 3, 4), 3 * 8 * 34);
+}
+
+TEST_F(CcdModelTest, BinningSumsLinesInTheRegisterAndCellsAtTheOutput) {
+  ccd_.open_shutter(0);
+  ccd_.close_shutter(kSecond);  // each pixel now holds 10 line + column ADU of charge
+  ccd_.parallel_shift(kSecond, 2);
+  EXPECT_EQ(ccd_.convert(1), 400);  // a pre-scan cell: no charge
+  ccd_.serial_discard(19);
+  EXPECT_EQ(ccd_.convert(2), 400 + (0 + 1 + 10 + 11));
+  EXPECT_EQ(ccd_.convert(2), 400 + (2 + 3 + 12 + 13));
+  ccd_.serial_discard(CcdModel::kRegisterCells);
+  ccd_.parallel_shift(kSecond, 1);  // line 2 has moved down to the register
+  ccd_.serial_discard(20 + 100);
+  EXPECT_EQ(ccd_.convert(1), 400 + 120);
+  EXPECT_FLOAT_EQ(ccd_.charge(kSecond, 0, 5), 8 * 35);  // line 3 is now line 0
+}
+
+TEST_F(CcdModelTest, ThePreampOffLeavesOnlyTheBiasAndTheConverterClips) {
+  ccd_.open_shutter(0);
+  ccd_.close_shutter(kSecond);
+  ccd_.parallel_shift(kSecond, 1);
+  ccd_.serial_discard(20 + 300);
+  ccd_.set_preamp(false);
+  EXPECT_EQ(ccd_.convert(1), 400);
+  ccd_.set_preamp(true);
+  ccd_.set_gain(1);  // 2 e- per ADU
+  EXPECT_EQ(ccd_.convert(1), 400 + 301 * 8 / 2);
+  light(1e6f);
+  ccd_.open_shutter(kSecond);
+  ccd_.parallel_shift(2 * kSecond, 1);  // saturated wells
+  ccd_.serial_discard(20 + 100);
+  EXPECT_EQ(ccd_.convert(1), CcdModel::kMaxWord);
+}
+
+TEST_F(CcdModelTest, DarkCurrentFollowsTemperatureAndMppMode) {
+  light(0);
+  ccd_.electronics().dark_e_per_s = 0.5;  // at -30 C in MPP mode
+  EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 50);
+  camera_head(0).ccd_temperature_c = -24;
+  EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 100);
+  ccd_.set_mpp(false);
+  EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 2000);
+  ccd_.parallel_shift(100 * kSecond, 512);  // a full clear empties every well
+  EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 0);
+}
+
+TEST_F(CcdModelTest, ConversionsCarryTheReadNoise) {
+  ccd_.electronics().noise = true;
+  const int n = 20000;
+  double sum = 0, squares = 0;
+  for (int i = 0; i < n; ++i) {
+    double v = ccd_.convert(1);
+    sum += v;
+    squares += v * v;
+  }
+  const double mean = sum / n;
+  EXPECT_NEAR(mean, 400, 0.1);
+  EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 12.0 / 8, 0.1);
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,201 @@
+// DSP bootstrap, program start and host commands.
+//
+// The real DSP reacts to the host port within a fraction of an ISA bus cycle; the model
+// reacts at once, within the access that gives it something to do.
+#include "sim/dsp_firmware.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kBootstrapWords = 512;
+constexpr size_t kScriptCapacity = 256;  // words beyond it are taken and dropped
+constexpr platform::MicroTime kProgramInit = 100;
+constexpr uint32_t kOpcodeMask = 0xFF;  // OP_TERMINATE is opcode 0
+
+// Host commands of the controller's programs.
+constexpr int kStopScript = 15;
+constexpr int kOpenDelay = 19;
+constexpr int kCloseDelay = 20;
+constexpr int kMppOff = 21;
+constexpr int kMppOn = 22;
+constexpr int kApplyMpp = 25;
+constexpr int kParameterA = 26;
+constexpr int kParameterB = 27;
+constexpr int kLoadScript = 28;
+constexpr int kSendScript = 29;
+constexpr int kRunScript = 30;
+
+}  // namespace
+
+DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink,
+                         DspFault fault)
+    : port_(port), ccd_(ccd), runner_(ccd, std::move(sink)), fault_(fault) {}
+
+void DspFirmware::hold_in_reset(platform::MicroTime t) {
+  state_ = State::kReset;
+  runner_.stop();
+  ccd_.close_shutter(t);  // the shutter drive lets go
+  program_.reset();
+  boot_words_.clear();
+  script_.clear();
+  awaiting_ = Awaiting::kNothing;
+  sending_ = false;
+  update_flags();
+}
+
+void DspFirmware::release(platform::MicroTime t) {
+  if (state_ != State::kReset) return;
+  state_ = State::kBootstrap;
+  service(t);
+}
+
+void DspFirmware::service(platform::MicroTime now) {
+  if (state_ == State::kBootstrap) boot(now);
+  if (state_ == State::kStarting && now >= ready_at_) state_ = State::kRunning;
+  if (state_ == State::kRunning) {
+    runner_.advance_to(now);
+    if (auto n = port_.pending_command()) {
+      port_.take_command();
+      host_command(*n, now);
+    }
+    take_words();
+    send_words();
+  }
+  update_flags();
+}
+
+std::optional<platform::MicroTime> DspFirmware::next_wake() const {
+  if (state_ == State::kStarting) return ready_at_;
+  if (state_ == State::kRunning && runner_.running()) return runner_.next_step();
+  return std::nullopt;
+}
+
+void DspFirmware::boot(platform::MicroTime t) {
+  while (boot_words_.size() < kBootstrapWords) {
+    auto word = port_.take_word();
+    if (!word) break;
+    boot_words_.push_back(*word);
+  }
+  if (port_.hf0() || boot_words_.size() == kBootstrapWords) start_program(t);
+}
+
+void DspFirmware::start_program(platform::MicroTime t) {
+  program_ = check_dsp_program(boot_words_);
+  boot_words_.clear();
+  if (!program_ || fault_ == DspFault::kHang) {
+    state_ = State::kStuck;
+    return;
+  }
+  state_ = State::kStarting;
+  ready_at_ = t + kProgramInit;
+  settings_ = ScriptSettings{};
+  settings_.pixel_period = program_->pixel_period;
+  ccd_.close_shutter(t);
+  ccd_.set_preamp(true);
+  ccd_.set_gain(0);
+  ccd_.set_mpp(true);
+  mpp_chosen_ = true;
+}
+
+void DspFirmware::host_command(int n, platform::MicroTime t) {
+  if (!program_->answers[n & 31]) return;  // its vector holds no handler
+  awaiting_ = Awaiting::kNothing;
+  switch (n) {
+    case kStopScript:
+      runner_.stop();
+      sending_ = false;
+      break;
+    case kOpenDelay:
+      awaiting_ = Awaiting::kOpenDelay;
+      break;
+    case kCloseDelay:
+      awaiting_ = Awaiting::kCloseDelay;
+      break;
+    case kMppOff:
+    case kMppOn:
+      mpp_chosen_ = n == kMppOn;
+      break;
+    case kApplyMpp:
+      ccd_.set_mpp(mpp_chosen_);
+      break;
+    case kParameterA:
+      awaiting_ = Awaiting::kParameterA;
+      break;
+    case kParameterB:
+      awaiting_ = Awaiting::kParameterB;
+      break;
+    case kLoadScript:
+      awaiting_ = Awaiting::kScript;
+      incoming_script_.clear();
+      break;
+    case kSendScript:
+      sending_ = true;
+      send_index_ = 0;
+      break;
+    case kRunScript:
+      // A script runs from a copy of its own, so a new one may be stored meanwhile; a
+      // run command that comes while one runs is not obeyed.
+      if (!runner_.running()) runner_.start(t, script_, settings_);
+      break;
+  }
+}
+
+void DspFirmware::take_words() {
+  while (awaiting_ != Awaiting::kNothing) {
+    auto word = port_.take_word();
+    if (!word) return;
+    switch (awaiting_) {
+      case Awaiting::kOpenDelay:
+        settings_.open_delay = static_cast<int>(*word);
+        break;
+      case Awaiting::kCloseDelay:
+        settings_.close_delay = static_cast<int>(*word);
+        break;
+      case Awaiting::kParameterA:
+        parameter_a_ = *word;
+        break;
+      case Awaiting::kParameterB:
+        parameter_b_ = *word;
+        break;
+      case Awaiting::kScript:
+        if (incoming_script_.size() < kScriptCapacity) incoming_script_.push_back(*word);
+        if ((*word & kOpcodeMask) != 0) continue;
+        script_ = incoming_script_;
+        break;
+      case Awaiting::kNothing:
+        break;
+    }
+    awaiting_ = Awaiting::kNothing;
+  }
+}
+
+void DspFirmware::send_words() {
+  if (!sending_) return;
+  if (send_index_ >= script_.size()) {
+    sending_ = false;
+    return;
+  }
+  if (port_.give_word(script_[send_index_])) ++send_index_;
+}
+
+void DspFirmware::update_flags() {
+  switch (state_) {
+    case State::kReset:
+    case State::kBootstrap:
+      port_.set_flags(false, false);
+      break;
+    case State::kStarting:
+    case State::kStuck:
+      port_.set_flags(true, true);
+      break;
+    case State::kRunning: {
+      const bool running = runner_.running();
+      port_.set_flags(running && runner_.reads_out(),
+                      awaiting_ == Awaiting::kScript || (running && !runner_.reads_out()));
+      break;
+    }
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,91 @@
+// The DSP of a controller board and the program the host loads into it. Out of reset the
+// DSP runs its bootstrap, which reads program words from the host port until the host
+// sets HF0 (or 512 words have come). A valid program (sim/dsp_program_check.h) starts,
+// keeps HF2 and HF3 set while it initialises, and then answers the host commands its
+// vectors name: 15 stops a script; 19, 20, 26 and 27 take one word (shutter delays, two
+// parameters); 21 and 22 choose MPP mode off or on and 25 applies it; 28 stores a script
+// (words until OP_TERMINATE), 29 sends it back and 30 runs it. While a script runs, HF2 is
+// set for a readout (a script that converts pixels) and HF3 for any other; HF3 is also set
+// while a script is coming in. Anything else the host sends leaves the DSP stuck with
+// both flags set, as a program that has run wild would.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sim/ccd_model.h"
+#include "sim/dsp_program_check.h"
+#include "sim/script_runner.h"
+
+namespace sim {
+
+// The DSP's side of its host interface.
+class DspHostPort {
+ public:
+  virtual ~DspHostPort() = default;
+  // The vector number of a host command the host has made pending.
+  virtual std::optional<int> pending_command() = 0;
+  virtual void take_command() = 0;
+  // A word the host has written and the DSP had not yet taken.
+  virtual std::optional<uint32_t> take_word() = 0;
+  // Puts a word for the host unless the last one is still unread.
+  virtual bool give_word(uint32_t word) = 0;
+  virtual bool hf0() const = 0;
+  virtual void set_flags(bool hf2, bool hf3) = 0;
+};
+
+enum class DspFault { kNone, kHang };  // kHang: a loaded program never becomes idle
+
+class DspFirmware {
+ public:
+  enum class State { kReset, kBootstrap, kStarting, kRunning, kStuck };
+
+  DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink, DspFault fault);
+
+  void hold_in_reset(platform::MicroTime t);
+  void release(platform::MicroTime t);
+  // Reacts to what the host has done and runs the script up to `now`.
+  void service(platform::MicroTime now);
+  // The next time at which the DSP does something on its own.
+  std::optional<platform::MicroTime> next_wake() const;
+
+  // For tests.
+  State state() const { return state_; }
+  int speed_code() const { return program_ ? program_->speed_code : -1; }
+  const std::vector<uint32_t>& script() const { return script_; }
+  const ScriptSettings& settings() const { return settings_; }
+  uint32_t parameter_a() const { return parameter_a_; }
+  uint32_t parameter_b() const { return parameter_b_; }
+  bool script_running() const { return runner_.running(); }
+
+ private:
+  enum class Awaiting { kNothing, kOpenDelay, kCloseDelay, kParameterA, kParameterB, kScript };
+
+  void boot(platform::MicroTime t);
+  void start_program(platform::MicroTime t);
+  void host_command(int n, platform::MicroTime t);
+  void take_words();
+  void send_words();
+  void update_flags();
+
+  DspHostPort& port_;
+  CcdModel& ccd_;
+  ScriptRunner runner_;
+  DspFault fault_;
+  State state_ = State::kReset;
+  std::vector<uint32_t> boot_words_;
+  std::optional<DspProgramInfo> program_;
+  platform::MicroTime ready_at_ = 0;
+  Awaiting awaiting_ = Awaiting::kNothing;
+  std::vector<uint32_t> incoming_script_;
+  std::vector<uint32_t> script_;  // the stored script
+  bool sending_ = false;
+  size_t send_index_ = 0;
+  ScriptSettings settings_;
+  uint32_t parameter_a_ = 0, parameter_b_ = 0;
+  bool mpp_chosen_ = true;
+};
+
+}  // namespace sim

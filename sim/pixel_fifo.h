@@ -1,0 +1,36 @@
+// The controller board's 4096-word pixel FIFO: the DSP's conversions go in, the host's
+// data-port reads take them out. Its status flags as the board presents them: not
+// full (latched clear once the FIFO has filled, until a reset), not empty, below half.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace sim {
+
+class PixelFifo {
+ public:
+  static constexpr size_t kCapacity = 4096;
+
+  // Empties the FIFO and clears the latch.
+  void reset();
+  // A word that arrives while the FIFO is full is lost.
+  void push(uint16_t word);
+  // The oldest word; an empty FIFO gives the last word read again.
+  uint16_t pop();
+
+  size_t count() const { return count_; }
+  bool filled() const { return filled_; }  // has been full since the last reset
+  bool empty() const { return count_ == 0; }
+  bool half_full() const { return count_ >= kCapacity / 2; }
+
+ private:
+  std::array<uint16_t, kCapacity> words_{};
+  size_t head_ = 0;  // next to pop
+  size_t count_ = 0;
+  bool filled_ = false;
+  uint16_t last_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,184 @@
+// Script execution in machine time.
+#include "sim/script_runner.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+// Operation codes of the DSP programs' scripts. Codes 3, 8, 9 and 18 to 23 drive a
+// trigger input, a frame-select line, a diagnostic port and a flash lamp that the
+// modelled camera does not have: the model passes over them.
+enum Operation : uint8_t {
+  kTerminate = 0,
+  kDoLoop = 1,
+  kEndDo = 2,
+  kExposeScale = 4,
+  kExpose = 5,
+  kOpenShutter = 6,
+  kCloseShutter = 7,
+  kParallelDiscard = 10,
+  kParallelBin = 11,
+  kSerialDiscard = 12,
+  kSetSerialBinning = 13,
+  kSerialConvert = 14,
+  kSetGain = 15,
+  kPreampOn = 16,
+  kPreampOff = 17,
+  kLastOperation = 23,  // a higher code stops the script
+};
+
+// Times of the clocking, in us.
+constexpr platform::MicroTime kDecode = 1;  // fetching one operation
+constexpr platform::MicroTime kParallelDiscardLine = 10;
+constexpr platform::MicroTime kParallelBinLine = 20;
+constexpr platform::MicroTime kSerialShift = 1;
+constexpr platform::MicroTime kShutterDelayStep = 10'000;
+constexpr platform::MicroTime kMillisecond = 1000;
+
+uint8_t operation(uint32_t word) { return static_cast<uint8_t>(word); }
+uint16_t argument(uint32_t word) { return static_cast<uint16_t>(word >> 8); }
+
+}  // namespace
+
+void ScriptRunner::start(platform::MicroTime t, std::vector<uint32_t> words,
+                         const ScriptSettings& settings) {
+  words_ = std::move(words);
+  settings_ = settings;
+  running_ = true;
+  reads_out_ = std::any_of(words_.begin(), words_.end(),
+                           [](uint32_t w) { return operation(w) == kSerialConvert; });
+  pc_ = 0;
+  conversions_left_ = 0;
+  serial_binning_ = 1;
+  exposure_unit_ = kMillisecond;
+  loops_.clear();
+  begin_operation(t);
+}
+
+void ScriptRunner::advance_to(platform::MicroTime now) {
+  while (running_ && due_ <= now) finish_operation();
+}
+
+// Starts the operation at pc_ at time t: effects at its start, and when it ends.
+void ScriptRunner::begin_operation(platform::MicroTime t) {
+  if (pc_ >= words_.size()) {
+    running_ = false;
+    return;
+  }
+  const uint32_t word = words_[pc_];
+  const platform::MicroTime a = argument(word);
+  due_ = t + kDecode;
+  switch (operation(word)) {
+    case kTerminate:
+      running_ = false;
+      return;
+    case kExposeScale:
+      exposure_unit_ = a * kMillisecond;
+      break;
+    case kExpose:
+      due_ += a * exposure_unit_;
+      break;
+    case kOpenShutter:  // counts as open once the blades have settled
+      due_ += settings_.open_delay * kShutterDelayStep;
+      break;
+    case kCloseShutter:  // no light from the close command on
+      ccd_.close_shutter(t);
+      due_ += settings_.close_delay * kShutterDelayStep;
+      break;
+    case kParallelDiscard:
+      due_ += a * kParallelDiscardLine;
+      break;
+    case kParallelBin:
+      due_ += a * kParallelBinLine;
+      break;
+    case kSerialDiscard:
+      due_ += a * kSerialShift;
+      break;
+    case kSetSerialBinning:
+      serial_binning_ = std::max<int>(static_cast<int>(a), 1);
+      break;
+    case kSerialConvert:
+      conversions_left_ = static_cast<uint32_t>(a);
+      if (a > 0) due_ += settings_.pixel_period;
+      break;
+    case kSetGain:
+      ccd_.set_gain(static_cast<int>(a));
+      break;
+    case kPreampOn:
+    case kPreampOff:
+      ccd_.set_preamp(operation(word) == kPreampOn);
+      break;
+    default:
+      if (operation(word) > kLastOperation) running_ = false;
+  }
+}
+
+// The operation at pc_ has come to its end (or one of its conversions has) at due_.
+void ScriptRunner::finish_operation() {
+  const uint32_t word = words_[pc_];
+  switch (operation(word)) {
+    case kOpenShutter:
+      ccd_.open_shutter(due_);
+      break;
+    case kParallelDiscard:
+    case kParallelBin:
+      ccd_.parallel_shift(due_, argument(word));
+      break;
+    case kSerialDiscard:
+      ccd_.serial_discard(argument(word));
+      break;
+    case kSerialConvert:
+      if (conversions_left_ > 0) {
+        sink_(ccd_.convert(serial_binning_));
+        if (--conversions_left_ > 0) {
+          due_ += settings_.pixel_period;
+          return;
+        }
+      }
+      break;
+    case kDoLoop:
+      if (argument(word) == 0) {
+        skip_loop_body();
+        next_operation();
+        return;
+      }
+      if (loops_.size() == kMaxLoopDepth) {
+        running_ = false;
+        return;
+      }
+      loops_.push_back(Loop{pc_ + 1, argument(word)});
+      break;
+    case kEndDo:
+      end_loop();
+      next_operation();
+      return;
+  }
+  ++pc_;
+  next_operation();
+}
+
+// At an OP_END_DO: back to the loop body while passes remain, else past the loop. An
+// OP_END_DO outside any loop is passed over.
+void ScriptRunner::end_loop() {
+  if (!loops_.empty() && --loops_.back().remaining > 0) {
+    pc_ = loops_.back().body;
+    return;
+  }
+  if (!loops_.empty()) loops_.pop_back();
+  ++pc_;
+}
+
+// At an OP_DO_LOOP of no passes: on to the word after its OP_END_DO.
+void ScriptRunner::skip_loop_body() {
+  int depth = 0;
+  for (++pc_; pc_ < words_.size(); ++pc_) {
+    uint8_t op = operation(words_[pc_]);
+    if (op == kDoLoop) ++depth;
+    if (op == kEndDo && depth-- == 0) break;
+  }
+  ++pc_;
+}
+
+}  // namespace sim

@@ -1,0 +1,68 @@
+// Runs a camera operation script for the DSP in machine time. Each operation takes the
+// time its clocking needs and acts on the CCD when that time has come; each conversion
+// hands its word to the pixel sink at the moment the conversion ends. The runner is
+// advanced lazily to the current time by whoever looks at the board.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sim/ccd_model.h"
+
+namespace sim {
+
+// What the DSP program sets up around a script.
+struct ScriptSettings {
+  platform::MicroTime pixel_period = 5;  // one conversion, from the loaded program
+  int open_delay = 5;                    // shutter delays, in 10 ms steps
+  int close_delay = 5;
+};
+
+class ScriptRunner {
+ public:
+  using PixelSink = std::function<void(uint16_t word)>;
+
+  ScriptRunner(CcdModel& ccd, PixelSink sink) : ccd_(ccd), sink_(std::move(sink)) {}
+
+  // Starts `words` (24-bit script words) at time t.
+  void start(platform::MicroTime t, std::vector<uint32_t> words, const ScriptSettings& settings);
+  void stop() { running_ = false; }
+  bool running() const { return running_; }
+  // The script converts pixels: the DSP then shows itself as reading out.
+  bool reads_out() const { return reads_out_; }
+
+  // Carries out every step that ends by `now`.
+  void advance_to(platform::MicroTime now);
+  // When the next step ends (while running).
+  platform::MicroTime next_step() const { return due_; }
+
+ private:
+  void begin_operation(platform::MicroTime t);
+  void finish_operation();
+  void end_loop();
+  void skip_loop_body();
+  void next_operation() { begin_operation(due_); }
+
+  struct Loop {
+    size_t body;         // index of the loop body's first word
+    uint32_t remaining;  // passes still to run, this one included
+  };
+  static constexpr size_t kMaxLoopDepth = 8;
+
+  CcdModel& ccd_;
+  PixelSink sink_;
+  std::vector<uint32_t> words_;
+  ScriptSettings settings_;
+  bool running_ = false;
+  bool reads_out_ = false;
+  size_t pc_ = 0;                // the operation under way
+  platform::MicroTime due_ = 0;  // when it (or its next conversion) ends
+  uint32_t conversions_left_ = 0;
+  int serial_binning_ = 1;
+  platform::MicroTime exposure_unit_ = 1000;  // us per OP_EXPOSE unit
+  std::vector<Loop> loops_;
+};
+
+}  // namespace sim

@@ -1,0 +1,85 @@
+// Scripts run in machine time: when the words come, loops, shutter and exposure timing.
+#include "sim/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/station_fixture.h"
+
+namespace sim {
+namespace {
+
+uint32_t op(uint8_t opcode, uint16_t argument = 0) { return uint32_t{argument} << 8 | opcode; }
+
+class ScriptRunnerTest : public qx_test::StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    ccd_.electronics().noise = false;
+    ccd_.electronics().dark_e_per_s = 0;
+    ccd_.clear(0);
+  }
+  CcdModel ccd_{0};
+  std::vector<uint16_t> words_;
+  ScriptRunner runner_{ccd_, [this](uint16_t w) { words_.push_back(w); }};
+};
+
+TEST_F(ScriptRunnerTest, EachConversionDeliversItsWordWhenItEnds) {
+  ScriptSettings settings;
+  settings.pixel_period = 25;
+  runner_.start(0, {op(14, 3), op(0)}, settings);
+  EXPECT_TRUE(runner_.reads_out());
+  runner_.advance_to(25);  // 1 us to fetch the operation, then 25 us per conversion
+  EXPECT_EQ(words_.size(), 0u);
+  runner_.advance_to(26);
+  EXPECT_EQ(words_.size(), 1u);
+  runner_.advance_to(75);
+  EXPECT_EQ(words_.size(), 2u);
+  EXPECT_TRUE(runner_.running());
+  runner_.advance_to(76);
+  EXPECT_EQ(words_.size(), 3u);
+  EXPECT_FALSE(runner_.running());
+}
+
+TEST_F(ScriptRunnerTest, LoopsRepeatTheirBody) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> script;
+    size_t words;
+  };
+  const Case cases[] = {
+      {"nested", {op(1, 3), op(1, 2), op(14, 1), op(2), op(14, 1), op(2), op(0)}, 9},
+      {"no passes", {op(1, 0), op(14, 5), op(1, 2), op(2), op(2), op(14, 1), op(0)}, 1},
+      {"a stray end", {op(2), op(14, 2), op(0)}, 2},
+      {"an unknown operation stops it", {op(14, 1), op(24), op(14, 1), op(0)}, 1},
+      {"no terminator", {op(14, 2)}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    words_.clear();
+    runner_.start(0, c.script, ScriptSettings{});
+    runner_.advance_to(platform::kMicrosPerSecond);
+    EXPECT_EQ(words_.size(), c.words);
+    EXPECT_FALSE(runner_.running());
+  }
+}
+
+TEST_F(ScriptRunnerTest, TheShutterLetsLightInFromItsOpeningDelayToTheCloseCommand) {
+  ccd_.set_light_source([](platform::MicroTime, int, float* rate) {
+    for (int i = 0; i < 512 * 512; ++i) rate[i] = 1000;
+  });
+  ScriptSettings settings;  // delays of 5 steps of 10 ms
+  runner_.start(0, {op(4, 1000), op(6), op(5, 2), op(7), op(0)}, settings);
+  EXPECT_FALSE(runner_.reads_out());
+  runner_.advance_to(2'100'003);
+  EXPECT_TRUE(runner_.running());  // the close delay still runs
+  runner_.advance_to(2'100'004);
+  EXPECT_FALSE(runner_.running());
+  EXPECT_FALSE(ccd_.shutter_open());
+  // Open from 50'002 us (scale, then the opening and its delay) to 2'050'003 us.
+  EXPECT_NEAR(ccd_.charge(3'000'000, 100, 100), 2000.001, 0.01);
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,31 @@
+// A fixture for camera and image-memory tests: the in-process station with both cameras
+// started as the station starts them (EMS checks, then camera 1 and camera 0 enabled,
+// selected and started), and a quiet, predictable CCD when a test asks for one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/camera_wiring.h"
+#include "tests/station_fixture.h"
+
+namespace qx_test {
+
+class CameraTest : public StationTest {
+ protected:
+  void SetUp() override;
+
+  // Rebuilds the machine from `settings` and starts both cameras; camera 0 is current.
+  void start_cameras(const std::string& settings = "");
+
+  // Camera n's CCD without noise or dark current, lit by `rate_of(line, column)` e-/s.
+  void use_quiet_ccd(int camera, float (*rate_of)(int line, int column));
+
+  // Moves machine time on (as an idle station would) until the DSP is idle, or `limit`.
+  void wait_until_dsp_idle(platform::MicroTime limit = 120 * platform::kMicrosPerSecond);
+
+  sim::At200Board& board(int camera) { return *sim::installed_at200(camera); }
+  sim::EmsManager& ems() { return *sim::installed_ems(); }
+};
+
+}  // namespace qx_test
