@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "afb/afb_protocol.h"
+#include "afb/serial.h"
+#include "camera/cameras.h"
 #include "interp/interp_state.h"
 #include "interp/parser.h"
 #include "interp/program.h"
@@ -64,8 +67,19 @@ void startup(int argc, char** argv) {
   read_date_now();
   read_time_now();
   interp::console_on = 1;
+  // Until the camera start-up sequence is in: both cameras enabled, with their defaults.
+  for (camera::CameraSlot& slot : camera::camera_slots) slot.misc.cam_enable = 3;
+  for (int n : {1, 0}) {
+    camera::select_camera(n);
+    camera::set_record_defaults();
+  }
   read_directories();
   read_command_line(argc, argv);
+  afb::serial_install();
+  for (int n : {1, 0}) {
+    camera::select_camera(n);
+    afb::reset_afb();
+  }
   if (command_log_is_open()) write_record("started");
   run_xeq_line();
 }
@@ -77,6 +91,7 @@ void shutdown() {
     write_record("ended");
     command_log_close();
   }
+  afb::serial_remove();
   if (!interp::is_qxb()) platform::exit_program(255);
 }
 
