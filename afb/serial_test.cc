@@ -148,6 +148,26 @@ TEST_F(SerialLinkTest, EachCameraUnmasksItsOwnLineAndKeepsTheOtherMaskBits) {
   EXPECT_EQ(platform::in8(0x3F8 + 4), 0x0F);
 }
 
+TEST_F(SerialLinkTest, ActivationBeforeInstallationIsHarmlessAndTheLinkWorksAfterwards) {
+  // As start-up selects cameras before the driver is in: the interrupt that activation
+  // raises meets the BIOS's handler, which masks its line again.
+  serial_remove();
+  build_machine();
+  camera::select_camera(1);
+  camera::select_camera(0);
+  EXPECT_EQ(pic_mask() & 0x18, 0x18);
+  platform::out8(0x20, 0x0B);
+  EXPECT_EQ(platform::in8(0x20), 0);  // nothing left in service
+  serial_install();
+  camera::select_camera(1);
+  camera::select_camera(0);
+  uint8_t reply = 0;
+  EXPECT_TRUE(afb_exchange(kCodeCamid, &reply));
+  camera::select_camera(1);
+  EXPECT_TRUE(afb_exchange(kCodeCamid, &reply));
+  EXPECT_EQ(reply & kPositionMask, 1);
+}
+
 TEST_F(SerialLinkTest, AUartLeftWithItsFifosOnStillServesTheLink) {
   serial_remove();
   build_machine("com.0.fifo = 1\n");

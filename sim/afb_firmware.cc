@@ -77,6 +77,7 @@ AfbFirmware::~AfbFirmware() {
 
 void AfbFirmware::line_receive(uint8_t byte, const LineFormat& format) {
   if (format != kLine9600_8N2) return;  // a framing error: the firmware drops the character
+  if (s_.restarting) return;
   s_.commands.push_back(byte);
   if (!s_.busy) start_next_command();
 }
@@ -89,7 +90,8 @@ void AfbFirmware::start_next_command() {
   s_.busy = true;
   uint8_t code = s_.commands.front() & afb::kCodeMask;  // the camera bit is not looked at
   s_.commands.pop_front();
-  platform::MicroTime duration = code == afb::kCodeReset ? kResetTime : kCommandTime;
+  s_.restarting = code == afb::kCodeReset;
+  platform::MicroTime duration = s_.restarting ? kResetTime : kCommandTime;
   if (is_wheel_move(code)) {
     int steps = wheel_steps(s_.wheel_position, code - afb::kCodeSetWheel);
     duration += steps * settings_.wheel_step;
@@ -103,7 +105,7 @@ void AfbFirmware::start_next_command() {
 
 void AfbFirmware::finish_command(uint8_t code) {
   command_event_ = 0;
-  if (code == afb::kCodeReset) s_.commands.clear();  // what came during the restart is lost
+  s_.restarting = false;
   s_.wheel_moving = false;
   update_camera_head();
   uint8_t answer = own_answer(code);

@@ -34,6 +34,7 @@ AfbSettings read_afb_settings(platform::Settings& settings, int board);
 struct AfbState {
   std::deque<uint8_t> commands;  // received, waiting their turn
   bool busy;                     // a command is being carried out
+  bool restarting;               // a reset is being carried out: nothing is heard
   int wheel_position;            // 0..4; the position it turns to while moving
   bool wheel_moving;
   platform::MicroTime transmit_free;  // when the board's transmitter is free again
