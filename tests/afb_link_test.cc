@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,13 +83,29 @@ bool has(const std::string& out, const std::string& piece) {
   return out.find(piece) != std::string::npos;
 }
 
-const std::regex kResetError(
-    R"(\(reset_afb\) ERROR: AFB 0 on COM\d did not return correct 'reset' code\.\n)");
-const std::regex kTimeOut(R"(\(com_rcv\) COM\d timeout\.\n)");
+// A message line with some port number between `head` and `tail`.
+struct PortMessage {
+  const char* head;
+  const char* tail;
+};
+constexpr PortMessage kTimeOut{"(com_rcv) COM", " timeout."};
+constexpr PortMessage kResetError{"(reset_afb) ERROR: AFB 0 on COM",
+                                  " did not return correct 'reset' code."};
 
-size_t count(const std::string& out, const std::regex& re) {
-  return static_cast<size_t>(
-      std::distance(std::sregex_iterator(out.begin(), out.end(), re), std::sregex_iterator()));
+size_t count(const std::string& out, const PortMessage& m) {
+  size_t n = 0;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    std::string head = m.head, tail = m.tail;
+    if (line.size() > head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail) &&
+        line.find_first_not_of("0123456789", head.size()) == line.size() - tail.size())
+      ++n;
+    start = end + 1;
+  }
+  return n;
 }
 
 TEST(AfbLinkProgramTest, QxWorksBothBoardsFromTheConsole) {
@@ -119,9 +134,7 @@ TEST(AfbLinkProgramTest, QxbPrintsStatusBytesInHexadecimalAndNoTimeOuts) {
                                "clock.virtual = 1\nafb.0.reply.0x09 = 0x85\nafb.1.silent = 1\n");
   EXPECT_EQ(run.status, 0);
   const std::string& out = run.out;
-  EXPECT_TRUE(std::regex_search(
-      out, std::regex(std::string("^") + R"(\(reset_afb\) ERROR: AFB 0 on COM\d)")))
-      << out;  // camera 1's board, reset at start-up
+  EXPECT_EQ(out.rfind(kResetError.head, 0), 0u) << out;  // camera 1's board, at start-up
   EXPECT_EQ(count(out, kResetError), 1u) << out;
   EXPECT_TRUE(has(out, "*heater\ncam 0 Heater: 0x85 \n")) << out;
   EXPECT_TRUE(has(out, "*sel 1\n*heater\n*stat\n")) << out;
