@@ -29,6 +29,12 @@ static_assert(std::size(kScale) == static_cast<size_t>(Supply::kMinus15) + 1);
 
 int selected_port() { return camera::current.misc->afb_port; }
 
+// The selected camera's number in bit 7, `code` in bits 6-0.
+uint8_t command_byte(uint8_t code) {
+  uint8_t camera_bit = camera::current.number ? kCameraBit : 0;
+  return static_cast<uint8_t>(camera_bit | (code & kCodeMask));
+}
+
 }  // namespace
 
 int16_t com_send(uint8_t code_byte) {
@@ -66,8 +72,7 @@ int16_t com_rcv(int port, int16_t* reply) {
 }
 
 bool afb_exchange(uint8_t code, uint8_t* reply) {
-  uint8_t camera_bit = camera::current.number ? kCameraBit : 0;
-  if (com_send(static_cast<uint8_t>(camera_bit | (code & kCodeMask))) != 0) return false;
+  if (com_send(command_byte(code)) != 0) return false;
   int16_t byte;
   if (!com_rcv(selected_port(), &byte)) return false;
   *reply = static_cast<uint8_t>(byte);
@@ -75,8 +80,7 @@ bool afb_exchange(uint8_t code, uint8_t* reply) {
 }
 
 void reset_afb() {
-  uint8_t camera_bit = camera::current.number ? kCameraBit : 0;
-  if (com_send(camera_bit | kCodeReset) != 0) return;
+  if (com_send(command_byte(kCodeReset)) != 0) return;
   int16_t reply;
   if (com_rcv(selected_port(), &reply) && reply == kResetAcknowledge) return;
   interp::report_msg(interp::kError,

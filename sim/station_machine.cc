@@ -54,7 +54,8 @@ void wire_serial_link(platform::Machine& m, platform::Settings& settings) {
     bool fifo = settings.get_int(com + "fifo", 0, 0, 1) == 1;
     std::string device = settings.get_string(com + "device", "");
     if (!present) {
-      if (!device.empty()) settings.reject(com + "device", "the port is absent");
+      for (const char* key : {"fifo", "device"})
+        if (settings.has(com + key)) settings.reject(com + key, "the port is absent");
       reject_board_settings(settings, n, "its serial port is absent");
       continue;
     }
