@@ -124,8 +124,7 @@ void Uart8250::write8(uint16_t offset, uint8_t value) {
       write_line_control(value);
       break;
     case kMcr:
-      s_.mcr = value & 0x1F;
-      update_irq();
+      write_modem_control(value);
       break;
     case kScr:
       s_.scr = value;
@@ -185,6 +184,11 @@ void Uart8250::write_fifo_control(uint8_t value) {
   s_.fifo_enabled = value & kFcrEnable;
   if (value & kFcrClearReceive) s_.lsr &= ~kLsrDataReady;
   update_irq();
+}
+
+void Uart8250::write_modem_control(uint8_t value) {
+  s_.mcr = value & 0x1F;
+  update_irq();  // OUT2 gates the interrupt line
 }
 
 void Uart8250::write_line_control(uint8_t value) {

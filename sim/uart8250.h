@@ -66,6 +66,7 @@ class Uart8250 : public platform::PortDevice, public SerialEndpoint {
   void write_transmit_holding(uint8_t value);
   void write_interrupt_enable(uint8_t value);
   void write_fifo_control(uint8_t value);
+  void write_modem_control(uint8_t value);
   void write_line_control(uint8_t value);
   void write_divisor(uint16_t divisor);
 
