@@ -48,6 +48,7 @@ void wire_display(platform::Machine& m, platform::Settings& settings) {
   dac.on_change = [&monitor] { monitor.picture_touched(); };
   sequencer.on_change = [&monitor] { monitor.picture_touched(); };
   bios.on_window_move = [&monitor] { monitor.picture_touched(); };
+  bios.before_mode_set = [&monitor] { monitor.flush(); };
   bios.on_mode_set = [&monitor](uint16_t mode) { monitor.mode_set(mode); };
 
   m.bus.attach(kSequencerPorts, VgaSequencer::kPorts, &sequencer);

@@ -88,11 +88,14 @@ void ScreenMonitor::enter_graphics() {
   if (window_) window_->show(capture_picture(bios_, dac_, sequencer_));
 }
 
+// The picture up to the mode set was flushed before it; what the mode set itself did to
+// memory and palette is no longer shown.
 void ScreenMonitor::leave_graphics() {
-  flush();
   graphics_ = false;
-  if (next_scan_) machine_.events.cancel(*next_scan_);
-  next_scan_.reset();
+  for (auto* event : {&pending_write_, &next_scan_}) {
+    if (*event) machine_.events.cancel(**event);
+    event->reset();
+  }
   if (window_) window_->hide();
   announce_on_terminal(false);
 }

@@ -37,7 +37,7 @@ class ScreenMonitor {
   void picture_touched();
   // From the adapter: a mode was set.
   void mode_set(uint16_t mode);
-  // Writes a change not yet written, now.
+  // Writes a change not yet written, now (the adapter calls it before a mode set).
   void flush();
 
   int pictures_written() const { return pictures_written_; }

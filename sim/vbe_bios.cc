@@ -108,6 +108,7 @@ void VbeBios::set_mode(platform::Regs& r) {
     r.ax = kVbeFailed;
     return;
   }
+  if (before_mode_set) before_mode_set();
   if (graphics && !(r.bx & kKeepMemory)) std::memset(vram_.data(), 0, vram_.size());
   sequencer_.load_mode(graphics);
   dac_.load_default_palette();

@@ -47,7 +47,9 @@ class VbeBios {
   const uint8_t* video_memory() const { return vram_.data(); }
   size_t video_memory_bytes() const { return vram_.size(); }
 
-  // Called after every mode set with the new mode, and whenever the window moves.
+  // Called at a mode set before anything changes (the picture so far is complete), after
+  // it with the new mode, and whenever the window moves.
+  std::function<void()> before_mode_set;
   std::function<void(uint16_t mode)> on_mode_set;
   std::function<void()> on_window_move;
 
