@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint16_t kSequencerIndex = 0x3C4;
 constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint8_t kClockingMode = 1;   // sequencer register 1
-constexpr uint8_t kScreenOff = 0x20;   // its screen-off bit
+constexpr uint8_t kClockingMode = 1;  // sequencer register 1
+constexpr uint8_t kScreenOff = 0x20;  // its screen-off bit
 
 // Linear video memory offset of (x, y), modulo 2^32 for points above or left of the screen.
 uint32_t offset_of(int32_t x, int32_t y) { return static_cast<uint32_t>(y * kScreenWidth + x); }
@@ -64,8 +64,9 @@ void blit_rows(int16_t x, int16_t y, int16_t w, int16_t h, const uint8_t* source
   if (w <= 0) return;
   for (int32_t row = 0; row < h; ++row) {
     const uint8_t* from = source + row * w;
-    write_span(offset_of(x, y + row), static_cast<uint32_t>(w),
-               [from](uint8_t* to, uint32_t first, uint32_t n) { std::memcpy(to, from + first, n); });
+    write_span(
+        offset_of(x, y + row), static_cast<uint32_t>(w),
+        [from](uint8_t* to, uint32_t first, uint32_t n) { std::memcpy(to, from + first, n); });
   }
 }
 

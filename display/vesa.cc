@@ -53,8 +53,8 @@ bool vbe(platform::Regs& r) {
 // A window we can draw through. The granularity must divide 64 KB, or bank positions
 // could not be expressed in its units (and 0 would divide by zero).
 bool window_usable(const ModeInfo& m) {
-  return m.window_kb == kWindowKb && m.window_segment == kWindowSegment &&
-         m.granularity_kb > 0 && m.granularity_kb <= kWindowKb && kWindowKb % m.granularity_kb == 0;
+  return m.window_kb == kWindowKb && m.window_segment == kWindowSegment && m.granularity_kb > 0 &&
+         m.granularity_kb <= kWindowKb && kWindowKb % m.granularity_kb == 0;
 }
 
 [[noreturn]] void give_up(const char* message) {

@@ -19,8 +19,10 @@ VbeConfig read_config(platform::Settings& settings) {
   c.present = settings.get_int("vbe.present", 1, 0, 1) == 1;
   c.has_mode_101 = settings.get_int("vbe.mode_101", 1, 0, 1) == 1;
   static const std::vector<std::string> kGranularities = {"4", "8", "16", "32", "64"};
-  c.granularity_kb = static_cast<uint16_t>(4 << settings.get_choice("vbe.granularity", 4, kGranularities));
-  c.window_segment = static_cast<uint16_t>(settings.get_int("vbe.window_segment", 0xA000, 0xA000, 0xB000));
+  c.granularity_kb =
+      static_cast<uint16_t>(4 << settings.get_choice("vbe.granularity", 4, kGranularities));
+  c.window_segment =
+      static_cast<uint16_t>(settings.get_int("vbe.window_segment", 0xA000, 0xA000, 0xB000));
   if (c.window_segment % 0x100) {
     settings.reject("vbe.window_segment", "the window must start on a 4 KB boundary");
     c.window_segment = 0xA000;

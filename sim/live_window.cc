@@ -22,9 +22,9 @@ struct KeyMapping {
 };
 
 constexpr KeyMapping kKeys[] = {
-    {SDLK_LEFT, 0, 0x4B},   {SDLK_RIGHT, 0, 0x4D},  {SDLK_UP, 0, 0x48},
-    {SDLK_DOWN, 0, 0x50},   {SDLK_HOME, 0, 0x47},   {SDLK_END, 0, 0x4F},
-    {SDLK_DELETE, 0, 0x53}, {SDLK_ESCAPE, 27, -1},  {SDLK_RETURN, '\r', -1},
+    {SDLK_LEFT, 0, 0x4B},      {SDLK_RIGHT, 0, 0x4D},   {SDLK_UP, 0, 0x48},
+    {SDLK_DOWN, 0, 0x50},      {SDLK_HOME, 0, 0x47},    {SDLK_END, 0, 0x4F},
+    {SDLK_DELETE, 0, 0x53},    {SDLK_ESCAPE, 27, -1},   {SDLK_RETURN, '\r', -1},
     {SDLK_KP_ENTER, '\r', -1}, {SDLK_BACKSPACE, 8, -1}, {SDLK_TAB, '\t', -1},
 };
 
@@ -33,9 +33,9 @@ constexpr int kCtrlC = 3;
 class SdlWindow : public LiveWindow {
  public:
   bool open() {
-    window_ = SDL_CreateWindow("QX graphics screen", SDL_WINDOWPOS_UNDEFINED,
-                               SDL_WINDOWPOS_UNDEFINED, kPictureWidth, kPictureHeight,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow("QX graphics screen", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         kPictureWidth, kPictureHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return false;
@@ -86,8 +86,11 @@ class SdlWindow : public LiveWindow {
           for (const char* p = e.text.text; *p; ++p)
             if (*p >= 32 && *p < 127) keys_.push_back(*p);
           break;
-        case SDL_KEYDOWN: key_down(e.key.keysym); break;
-        default: break;
+        case SDL_KEYDOWN:
+          key_down(e.key.keysym);
+          break;
+        default:
+          break;
       }
     }
   }

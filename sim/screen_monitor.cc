@@ -27,7 +27,11 @@ void close_active_monitor() {
 
 ScreenMonitor::ScreenMonitor(platform::Machine& machine, const VbeBios& bios, const VgaDac& dac,
                              const VgaSequencer& sequencer, bool window_allowed)
-    : machine_(machine), bios_(bios), dac_(dac), sequencer_(sequencer), window_allowed_(window_allowed) {
+    : machine_(machine),
+      bios_(bios),
+      dac_(dac),
+      sequencer_(sequencer),
+      window_allowed_(window_allowed) {
   static bool exit_step_registered = false;
   if (!exit_step_registered) {
     platform::at_program_exit(close_active_monitor);
@@ -83,7 +87,8 @@ void ScreenMonitor::enter_graphics() {
     window_tried_ = true;
     window_ = open_live_window();
     if (window_)
-      platform::console().set_key_source([this](std::deque<int>& keys) { window_->take_keys(keys); });
+      platform::console().set_key_source(
+          [this](std::deque<int>& keys) { window_->take_keys(keys); });
   }
   if (window_) window_->show(capture_picture(bios_, dac_, sequencer_));
 }
@@ -115,7 +120,8 @@ void ScreenMonitor::write_if_changed() {
   std::string path = picture_path(), error;
   if (!write_picture_png(picture, path, error)) {
     if (!write_failure_reported_)
-      platform::con_eprintf("QX graphics screen: cannot write %s: %s\n", path.c_str(), error.c_str());
+      platform::con_eprintf("QX graphics screen: cannot write %s: %s\n", path.c_str(),
+                            error.c_str());
     write_failure_reported_ = true;
     return;  // tried again at the next change or scan
   }
@@ -138,8 +144,10 @@ void ScreenMonitor::announce_on_terminal(bool graphics) {
   if (graphics) {
     std::error_code ec;
     std::filesystem::path where = std::filesystem::absolute(picture_path(), ec);
-    std::fprintf(out, "\x1b[?1049h\x1b[H\x1b[2JQX graphics screen: %s  (Left arrow returns to the console)\n",
-                 where.c_str());
+    std::fprintf(
+        out,
+        "\x1b[?1049h\x1b[H\x1b[2JQX graphics screen: %s  (Left arrow returns to the console)\n",
+        where.c_str());
   } else {
     std::fputs("\x1b[?1049l", out);
   }

@@ -43,9 +43,9 @@ using Rgb = std::array<uint8_t, 3>;
 
 TEST_F(ScreenMonitorTest, DrawingReachesTheFileAsOnePictureShortlyAfter) {
   display::graphics_init();
-  display::hline(0, 640, 0, 112);    // red at medium intensity
-  display::hline(0, 640, 479, 63);   // white of the grey ramp
-  display::put_pixel(320, 240, 120); // green at medium intensity
+  display::hline(0, 640, 0, 112);     // red at medium intensity
+  display::hline(0, 640, 479, 63);    // white of the grey ramp
+  display::put_pixel(320, 240, 120);  // green at medium intensity
   EXPECT_FALSE(picture_exists());
   run_for(kPictureSettle);
   ASSERT_TRUE(picture_exists());
@@ -63,7 +63,7 @@ TEST_F(ScreenMonitorTest, NothingIsRewrittenWhileThePictureStaysTheSame) {
   run_for(kPictureSettle);
   ASSERT_TRUE(picture_exists());
   std::filesystem::remove(picture);
-  display::set_bank(3);            // adapter activity that changes nothing
+  display::set_bank(3);  // adapter activity that changes nothing
   display::set_dac(0, 0, 0, 0);
   display::hline(0, 10, 0, 0);
   run_for(4 * kPictureScan);
@@ -136,8 +136,10 @@ TEST_F(ScreenMonitorTest, UnwritablePictureIsReportedOnceAndTriedAgain) {
   display::put_pixel(0, 0, 9);
   run_for(4 * kPictureScan);
   std::string errors = take_errors();
-  EXPECT_NE(errors.find("QX graphics screen: cannot write " + picture), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("cannot write", errors.find("cannot write") + 1), std::string::npos) << errors;
+  EXPECT_NE(errors.find("QX graphics screen: cannot write " + picture), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("cannot write", errors.find("cannot write") + 1), std::string::npos)
+      << errors;
   std::filesystem::create_directory(dir);
   run_for(kPictureScan + kPictureSettle);
   EXPECT_TRUE(picture_exists());

@@ -14,7 +14,8 @@ namespace {
 uint8_t expand(uint8_t level) { return static_cast<uint8_t>((level << 2) | (level >> 4)); }
 }  // namespace
 
-ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac, const VgaSequencer& sequencer) {
+ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac,
+                              const VgaSequencer& sequencer) {
   ScreenPicture p;
   p.pixels.assign(size_t{kPictureWidth} * kPictureHeight, 0);
   p.palette.fill(0);

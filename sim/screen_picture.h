@@ -24,7 +24,8 @@ struct ScreenPicture {
 
 // What the adapter shows now: the first 640 x 480 bytes of video memory (the display
 // starts at offset 0) through the DAC, or black while the sequencer blanks the screen.
-ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac, const VgaSequencer& sequencer);
+ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac,
+                              const VgaSequencer& sequencer);
 
 // Writes `picture` as a palette PNG at host `path`, through a temporary file beside it
 // that is then renamed, so a reader never sees a partly written picture. On failure

@@ -32,9 +32,9 @@ class ScreenPictureTest : public ::testing::Test {
 };
 
 TEST_F(ScreenPictureTest, CaptureShowsTheScreenThroughThePaletteOrBlackWhenBlanked) {
-  bios.video_memory()[0] = 40;                  // red
-  bios.video_memory()[640 * 480 - 1] = 15;      // white, the last pixel shown
-  bios.video_memory()[640 * 480] = 15;          // past the screen: not shown
+  bios.video_memory()[0] = 40;              // red
+  bios.video_memory()[640 * 480 - 1] = 15;  // white, the last pixel shown
+  bios.video_memory()[640 * 480] = 15;      // past the screen: not shown
   ScreenPicture p = capture_picture(bios, dac, sequencer);
   ASSERT_EQ(p.pixels.size(), size_t{640 * 480});
   EXPECT_EQ(p.pixels[0], 40);
@@ -45,8 +45,10 @@ TEST_F(ScreenPictureTest, CaptureShowsTheScreenThroughThePaletteOrBlackWhenBlank
 
   sequencer.write16(VgaSequencer::kIndex, 0x2101);
   ScreenPicture blank = capture_picture(bios, dac, sequencer);
-  EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(blank.palette.begin(), blank.palette.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(blank.palette.begin(), blank.palette.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(ScreenPictureTest, PngHoldsThePictureAndNoTemporaryStays) {
@@ -68,7 +70,8 @@ TEST_F(ScreenPictureTest, PngHoldsThePictureAndNoTemporaryStays) {
 
 TEST_F(ScreenPictureTest, UnwritablePlaceIsReported) {
   std::string error;
-  EXPECT_FALSE(write_picture_png(capture_picture(bios, dac, sequencer), dir + "/no/such/dir.png", error));
+  EXPECT_FALSE(
+      write_picture_png(capture_picture(bios, dac, sequencer), dir + "/no/such/dir.png", error));
   EXPECT_FALSE(error.empty());
 }
 

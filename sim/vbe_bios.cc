@@ -15,7 +15,7 @@ constexpr uint8_t kVbeFunctionPrefix = 0x4F;
 
 constexpr uint32_t kWindowBytes = 0x10000;
 constexpr uint32_t kScreenBytes = 640 * 480;
-constexpr uint16_t kKeepMemory = 0x8000;   // mode-set bit 15: do not clear video memory
+constexpr uint16_t kKeepMemory = 0x8000;    // mode-set bit 15: do not clear video memory
 constexpr uint16_t kLinearBuffer = 0x4000;  // mode-set bit 14: not offered (banked only)
 
 // The video BIOS ROM: where the controller information's far pointers lead.
@@ -40,9 +40,7 @@ VbeBios::VbeBios(const VbeConfig& config, platform::ConventionalMemory& memory, 
   reset();
 }
 
-VbeBios::~VbeBios() {
-  memory_.unmap_window(uint32_t{config_.window_segment} << 4, kWindowBytes);
-}
+VbeBios::~VbeBios() { memory_.unmap_window(uint32_t{config_.window_segment} << 4, kWindowBytes); }
 
 void VbeBios::reset() {
   state_ = State{kVbeTextMode, 0};
@@ -54,12 +52,24 @@ void VbeBios::reset() {
 void VbeBios::call(platform::Regs& r) {
   if (!config_.present || r.ah() != kVbeFunctionPrefix) return;  // not ours: unchanged
   switch (r.al()) {
-    case 0x00: controller_info(r); break;
-    case 0x01: mode_info(r); break;
-    case 0x02: set_mode(r); break;
-    case 0x03: current_mode(r); break;
-    case 0x05: window_control(r); break;
-    default: r.ax = kVbeFailed; break;
+    case 0x00:
+      controller_info(r);
+      break;
+    case 0x01:
+      mode_info(r);
+      break;
+    case 0x02:
+      set_mode(r);
+      break;
+    case 0x03:
+      current_mode(r);
+      break;
+    case 0x05:
+      window_control(r);
+      break;
+    default:
+      r.ax = kVbeFailed;
+      break;
   }
 }
 
@@ -94,7 +104,8 @@ void VbeBios::mode_info(platform::Regs& r) {
   info.bits_per_pixel = 8;
   info.banks = 1;
   info.memory_model = 4;
-  info.image_pages = static_cast<uint8_t>(vram_.size() >= kScreenBytes ? vram_.size() / kScreenBytes - 1 : 0);
+  info.image_pages =
+      static_cast<uint8_t>(vram_.size() >= kScreenBytes ? vram_.size() / kScreenBytes - 1 : 0);
   info.reserved_one = 1;
   if (r.es_di) std::memcpy(r.es_di, &info, sizeof info);
   r.ax = kVbeOk;

@@ -20,11 +20,11 @@ constexpr uint16_t kVbeMode640x480 = 0x0101;
 
 // What kind of adapter it is (QX_SIM keys vbe.*).
 struct VbeConfig {
-  bool present = true;             // false: a plain VGA, every VBE call fails
-  bool has_mode_101 = true;        // false: mode 0x101 unknown to the adapter
-  uint16_t granularity_kb = 64;    // window positions in these units (4 to 64 KB)
+  bool present = true;           // false: a plain VGA, every VBE call fails
+  bool has_mode_101 = true;      // false: mode 0x101 unknown to the adapter
+  uint16_t granularity_kb = 64;  // window positions in these units (4 to 64 KB)
   uint16_t window_segment = 0xA000;
-  uint32_t memory_kb = 512;        // video memory; mode 0x101 needs 300 KB of it
+  uint32_t memory_kb = 512;  // video memory; mode 0x101 needs 300 KB of it
 };
 
 class VbeBios {

@@ -12,7 +12,9 @@ namespace {
 
 class VbeBiosTest : public ::testing::Test {
  protected:
-  void make(const VbeConfig& config) { bios = std::make_unique<VbeBios>(config, memory, dac, sequencer); }
+  void make(const VbeConfig& config) {
+    bios = std::make_unique<VbeBios>(config, memory, dac, sequencer);
+  }
   platform::Regs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     platform::Regs r;
     r.ax = ax;
@@ -40,7 +42,8 @@ TEST_F(VbeBiosTest, ControllerInformation) {
   EXPECT_EQ(std::string(info.signature, 4), "VESA");
   EXPECT_EQ(info.version, 0x0102);
   EXPECT_EQ(info.total_memory, 8);  // 512 KB
-  const uint8_t* modes = memory.at(platform::FarPtr{uint16_t(info.mode_list >> 16), uint16_t(info.mode_list)});
+  const uint8_t* modes =
+      memory.at(platform::FarPtr{uint16_t(info.mode_list >> 16), uint16_t(info.mode_list)});
   EXPECT_EQ(modes[0] | modes[1] << 8, 0x0101);
   EXPECT_EQ(modes[2] | modes[3] << 8, 0xFFFF);
   const char* oem = reinterpret_cast<const char*>(
@@ -124,7 +127,8 @@ TEST_F(VbeBiosTest, WindowShowsMemoryAtItsPosition) {
 
 TEST_F(VbeBiosTest, WithoutVbeOrForOtherServicesRegistersComeBackUnchanged) {
   make(VbeConfig{.present = false});
-  for (uint16_t ax : {0x4F00, 0x4F01, 0x4F02, 0x4F03, 0x4F05}) EXPECT_EQ(call(ax, 0x0101, 0x0101).ax, ax);
+  for (uint16_t ax : {0x4F00, 0x4F01, 0x4F02, 0x4F03, 0x4F05})
+    EXPECT_EQ(call(ax, 0x0101, 0x0101).ax, ax);
   make(VbeConfig{});
   EXPECT_EQ(call(0x0003).ax, 0x0003);
   EXPECT_EQ(call(0x4F09).ax, 0x014F);  // a VBE function this adapter lacks

@@ -10,24 +10,24 @@ namespace sim {
 
 #pragma pack(push, 1)
 struct VbeControllerInfo {
-  char signature[4];         // "VESA"
-  uint16_t version;          // BCD, 0x0102 for VBE 1.2
-  uint32_t oem_string;       // far pointer to the adapter's name
-  uint32_t capabilities;     // 0: fixed 6-bit DAC
-  uint32_t mode_list;        // far pointer to the mode numbers, ended by 0xFFFF
-  uint16_t total_memory;     // video memory in 64 KB blocks
+  char signature[4];      // "VESA"
+  uint16_t version;       // BCD, 0x0102 for VBE 1.2
+  uint32_t oem_string;    // far pointer to the adapter's name
+  uint32_t capabilities;  // 0: fixed 6-bit DAC
+  uint32_t mode_list;     // far pointer to the mode numbers, ended by 0xFFFF
+  uint16_t total_memory;  // video memory in 64 KB blocks
   uint8_t reserved[236];
 };
 
 struct VbeModeInfo {
-  uint16_t mode_attributes;   // bit 0 usable here, 1 extended fields, 3 colour, 4 graphics
+  uint16_t mode_attributes;     // bit 0 usable here, 1 extended fields, 3 colour, 4 graphics
   uint8_t window_a_attributes;  // bit 0 present, 1 readable, 2 writable
   uint8_t window_b_attributes;
-  uint16_t granularity_kb;    // window positions are in these units
-  uint16_t window_kb;         // window size
+  uint16_t granularity_kb;  // window positions are in these units
+  uint16_t window_kb;       // window size
   uint16_t window_a_segment;
   uint16_t window_b_segment;
-  uint32_t window_function;   // far pointer for direct window calls; 0: use int 10h
+  uint32_t window_function;  // far pointer for direct window calls; 0: use int 10h
   uint16_t bytes_per_line;
   uint16_t width;
   uint16_t height;
@@ -36,10 +36,10 @@ struct VbeModeInfo {
   uint8_t planes;
   uint8_t bits_per_pixel;
   uint8_t banks;
-  uint8_t memory_model;       // 4: packed pixel
+  uint8_t memory_model;  // 4: packed pixel
   uint8_t bank_kb;
-  uint8_t image_pages;        // complete screens that fit in video memory, less one
-  uint8_t reserved_one;       // 1
+  uint8_t image_pages;   // complete screens that fit in video memory, less one
+  uint8_t reserved_one;  // 1
   uint8_t reserved[225];
 };
 #pragma pack(pop)

@@ -17,11 +17,16 @@ void VgaDac::reset() {
 
 uint8_t VgaDac::read8(uint16_t offset) {
   switch (offset) {
-    case kPixelMask: return state_.pixel_mask;
-    case kReadIndex: return state_.reading ? kStateReading : kStateWriting;
-    case kWriteIndex: return state_.write_index;
-    case kData: return read_component();
-    default: return 0xFF;
+    case kPixelMask:
+      return state_.pixel_mask;
+    case kReadIndex:
+      return state_.reading ? kStateReading : kStateWriting;
+    case kWriteIndex:
+      return state_.write_index;
+    case kData:
+      return read_component();
+    default:
+      return 0xFF;
   }
 }
 
@@ -31,10 +36,17 @@ void VgaDac::write8(uint16_t offset, uint8_t value) {
       state_.pixel_mask = value;
       changed();
       break;
-    case kReadIndex: set_read_index(value); break;
-    case kWriteIndex: set_write_index(value); break;
-    case kData: write_component(value); break;
-    default: break;
+    case kReadIndex:
+      set_read_index(value);
+      break;
+    case kWriteIndex:
+      set_write_index(value);
+      break;
+    case kData:
+      write_component(value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -59,9 +71,15 @@ void VgaDac::set_write_index(uint8_t index) {
 void VgaDac::write_component(uint8_t value) {
   uint8_t v = value & kComponentMask;
   switch (state_.component) {
-    case 0: state_.loading.red = v; break;
-    case 1: state_.loading.green = v; break;
-    default: state_.loading.blue = v; break;
+    case 0:
+      state_.loading.red = v;
+      break;
+    case 1:
+      state_.loading.green = v;
+      break;
+    default:
+      state_.loading.blue = v;
+      break;
   }
   if (++state_.component < 3) return;
   state_.component = 0;

@@ -44,13 +44,13 @@ class VgaDac : public platform::PortDevice {
   // The real DAC shares one address counter between reads and writes; keeping two is
   // simpler and no program that loads a palette can tell.
   struct State {
-    Palette entries;       // the colour lookup table
-    uint8_t pixel_mask;    // ANDed with each pixel value before the lookup
-    uint8_t write_index;   // entry that the next complete write triple loads
-    uint8_t read_index;    // entry that the next data reads come from
-    int component;         // 0 red, 1 green, 2 blue: the next data access
-    Rgb6 loading;          // components of the entry being written
-    bool reading;          // the read index was written last (state reads 3, else 0)
+    Palette entries;      // the colour lookup table
+    uint8_t pixel_mask;   // ANDed with each pixel value before the lookup
+    uint8_t write_index;  // entry that the next complete write triple loads
+    uint8_t read_index;   // entry that the next data reads come from
+    int component;        // 0 red, 1 green, 2 blue: the next data access
+    Rgb6 loading;         // components of the entry being written
+    bool reading;         // the read index was written last (state reads 3, else 0)
   } state_;
 };
 

@@ -17,9 +17,9 @@ constexpr uint8_t kGreyRamp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 
 // (intensity); rings in palette order: high, medium, low intensity, each at high,
 // medium and low saturation.
 constexpr uint8_t kRingLevels[9][5] = {
-    {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 };
 
 constexpr int kHuesPerRing = 24;
@@ -32,12 +32,18 @@ Rgb6 ring_colour(const uint8_t (&level)[5], int h) {
   uint8_t top = level[4], floor = level[0];
   uint8_t rising = level[step], falling = level[4 - step];
   switch (leg) {
-    case 0: return {rising, floor, top};    // blue to magenta: red rises
-    case 1: return {top, floor, falling};   // magenta to red: blue falls
-    case 2: return {top, rising, floor};    // red to yellow: green rises
-    case 3: return {falling, top, floor};   // yellow to green: red falls
-    case 4: return {floor, top, rising};    // green to cyan: blue rises
-    default: return {floor, falling, top};  // cyan to blue: green falls
+    case 0:
+      return {rising, floor, top};  // blue to magenta: red rises
+    case 1:
+      return {top, floor, falling};  // magenta to red: blue falls
+    case 2:
+      return {top, rising, floor};  // red to yellow: green rises
+    case 3:
+      return {falling, top, floor};  // yellow to green: red falls
+    case 4:
+      return {floor, top, rising};  // green to cyan: blue rises
+    default:
+      return {floor, falling, top};  // cyan to blue: green falls
   }
 }
 

@@ -23,12 +23,18 @@ void VgaSequencer::reset() {
 
 uint8_t* VgaSequencer::selected() {
   switch (state_.index) {
-    case 0: return &state_.reset;
-    case 1: return &state_.clocking_mode;
-    case 2: return &state_.map_mask;
-    case 3: return &state_.character_map;
-    case 4: return &state_.memory_mode;
-    default: return nullptr;  // 5..7: no register
+    case 0:
+      return &state_.reset;
+    case 1:
+      return &state_.clocking_mode;
+    case 2:
+      return &state_.map_mask;
+    case 3:
+      return &state_.character_map;
+    case 4:
+      return &state_.memory_mode;
+    default:
+      return nullptr;  // 5..7: no register
   }
 }
 

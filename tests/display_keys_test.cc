@@ -2,6 +2,7 @@
 // file appears, echo and prompt stop), Left brings the console back. Through a pipe, and
 // on a terminal, where the graphics screen has the terminal's alternate screen.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/png_reader.h"
 
@@ -107,7 +106,8 @@ class DisplayKeysTest : public ::testing::Test {
         output_.erase(0, at + text.size());
         return got;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       pollfd p{out_, POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
       char buf[512];
@@ -128,7 +128,8 @@ class DisplayKeysTest : public ::testing::Test {
   }
 
   bool picture_appears() const {
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < deadline;) {
       if (std::filesystem::exists(picture_)) return true;
       std::this_thread::sleep_for(20ms);
     }
@@ -170,7 +171,8 @@ TEST_F(DisplayKeysTest, GraphicsScreenTakesTheTerminalsAlternateScreen) {
   type("\x1b[C");
   std::string shown = read_until("(Left arrow returns to the console)");
   EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("QX graphics screen: " + picture_ + "  (Left arrow"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("QX graphics screen: " + picture_ + "  (Left arrow"), std::string::npos)
+      << shown;
   EXPECT_TRUE(picture_appears());
 
   type("\x1b[D");
