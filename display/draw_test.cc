@@ -121,14 +121,20 @@ TEST_F(DrawTest, ClearScreenBlanksWhileClearingAndLeavesTheDisplayOn) {
 
 TEST_F(DrawTest, DrawingOffTheScreenStaysInVideoMemory) {
   enter_graphics();
-  put_pixel(-1, -1, 1);
+  put_pixel(-1, -1, 1);  // offset -641: bank 0xFFFF AND 7, address 0xFD7F
+  EXPECT_EQ(vram()[7 * 0x10000 + 0xFD7F], 1);
   put_pixel(32767, 32767, 1);
   hline(-32768, 32767, -32768, 2);
   vline(-5, -32768, -32000, 3);
   std::vector<uint8_t> source(32767, 4);
   blit_rows(32767, 32766, 32767, 1, source.data());
   blit_rows(-32768, 470, 32767, 1, source.data());
-  SUCCEED();  // under the sanitizers any stray store outside the window would fault
+  // Conventional memory on both sides of the window is untouched.
+  platform::ConventionalMemory& memory = platform::machine().memory;
+  const uint8_t* below = memory.at(platform::FarPtr{0x9000, 0});
+  const uint8_t* above = memory.at(platform::FarPtr{0xB000, 0});
+  EXPECT_TRUE(std::all_of(below, below + 0x10000, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(above, above + 0x10000, [](uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

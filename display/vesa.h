@@ -13,6 +13,7 @@ constexpr int kScreenHeight = 480;
 constexpr uint32_t kBankBytes = 0x10000;
 constexpr int kScreenBanks = 5;    // rows 0 to 479 lie in banks 0 to 4
 constexpr uint16_t kNoBank = 255;  // current_bank when the next drawing must select afresh
+static_assert(kScreenBanks * kBankBytes >= uint32_t{kScreenWidth} * kScreenHeight);
 
 // The bank last selected, or kNoBank.
 extern uint16_t current_bank;

@@ -58,6 +58,10 @@ void wire_display(platform::Machine& m, platform::Settings& settings) {
   m.services.install(kVideoInterrupt, [&bios](platform::Regs& r) { bios.call(r); });
 }
 
+DisplayAdapter::~DisplayAdapter() {
+  if (g_adapter == this) g_adapter = nullptr;
+}
+
 DisplayAdapter& display_adapter() { return *g_adapter; }
 
 }  // namespace sim

@@ -15,6 +15,7 @@
 namespace sim {
 
 struct DisplayAdapter {
+  ~DisplayAdapter();  // display_adapter() is gone with its machine
   VgaDac& dac;
   VgaSequencer& sequencer;
   VbeBios& bios;
