@@ -22,7 +22,7 @@ ScreenMonitor* g_active = nullptr;
 }  // namespace
 
 void close_active_monitor() {
-  if (g_active) g_active->at_program_exit();
+  if (g_active) g_active->close_at_program_end();
 }
 
 ScreenMonitor::ScreenMonitor(platform::Machine& machine, const VbeBios& bios, const VgaDac& dac,
@@ -71,8 +71,8 @@ void ScreenMonitor::mode_set(uint16_t mode) {
 }
 
 void ScreenMonitor::flush() {
-  if (!pending_write_) return;
-  machine_.events.cancel(*pending_write_);
+  if (!graphics_) return;
+  if (pending_write_) machine_.events.cancel(*pending_write_);
   pending_write_.reset();
   write_if_changed();
 }
@@ -154,7 +154,7 @@ void ScreenMonitor::announce_on_terminal(bool graphics) {
   std::fflush(out);
 }
 
-void ScreenMonitor::at_program_exit() {
+void ScreenMonitor::close_at_program_end() {
   flush();
   announce_on_terminal(false);
   if (window_) platform::console().set_key_source({});

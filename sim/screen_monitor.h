@@ -37,7 +37,8 @@ class ScreenMonitor {
   void picture_touched();
   // From the adapter: a mode was set.
   void mode_set(uint16_t mode);
-  // Writes a change not yet written, now (the adapter calls it before a mode set).
+  // In graphics mode, writes the picture now if it changed since the last write (the
+  // adapter calls it before a mode set; it also runs at program end).
   void flush();
 
   int pictures_written() const { return pictures_written_; }
@@ -52,7 +53,7 @@ class ScreenMonitor {
   void write_if_changed();
   void scan();
   void announce_on_terminal(bool graphics);
-  void at_program_exit();
+  void close_at_program_end();
   friend void close_active_monitor();
 
   platform::Machine& machine_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -89,7 +90,7 @@ TEST_F(ScreenMonitorTest, PaletteChangesShowToo) {
   EXPECT_EQ(qx_test::read_png(picture)->at(1, 1), (Rgb{255, 0, 255}));
 }
 
-TEST_F(ScreenMonitorTest, TextModeWritesThePendingPictureAndStopsWatching) {
+TEST_F(ScreenMonitorTest, TextModeWritesThePictureSoFarAndStopsWatching) {
   display::graphics_init();
   display::hline(0, 640, 10, 112);
   display::hline(0, 640, 11, 32);  // grey of the ramp, not the adapter's blue
@@ -102,12 +103,12 @@ TEST_F(ScreenMonitorTest, TextModeWritesThePendingPictureAndStopsWatching) {
   EXPECT_EQ(written(), 1);
 }
 
-TEST_F(ScreenMonitorTest, ProgramEndWritesThePendingPicture) {
+TEST_F(ScreenMonitorTest, ProgramEndWritesThePictureNotYetWritten) {
   display::graphics_init();
   run_for(kPictureSettle);
   EXPECT_EXIT(
       {
-        display::hline(0, 640, 20, 112);
+        std::fill_n(display::window(20 * 640), 640, uint8_t{112});  // no device sees this
         platform::exit_program(0);
       },
       testing::ExitedWithCode(0), "");
