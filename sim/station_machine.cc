@@ -10,6 +10,7 @@
 #include "sim/afb_firmware.h"
 #include "sim/camera_head.h"
 #include "sim/camera_wiring.h"
+#include "sim/display_wiring.h"
 #include "sim/pc_bios.h"
 #include "sim/pic8259.h"
 #include "sim/pulse_port.h"
@@ -111,6 +112,7 @@ std::string build_station_machine(platform::Settings& settings) {
   install_pulse_port();
   wire_camera_hardware(m, settings);
   wire_serial_link(m, settings);
+  wire_display(m, settings);
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }
