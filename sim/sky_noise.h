@@ -27,7 +27,7 @@ void value_noise_row(uint64_t seed, double x0, double dx, double y, int n, doubl
 void fractal_noise_row(uint64_t seed, double x0, double dx, double y, int octaves, int n,
                        double* out);
 
-// e^x for x <= 0, within 1e-5 relative; 0 below -87 (where a float underflows anyway).
+// e^x for x <= 0, within 1e-4 relative; 0 below -87 (where a float underflows anyway).
 inline float fast_exp(float x) {
   constexpr float kLog2e = 1.44269504f;
   if (x < -87.0f) return 0.0f;

@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "sim/camera_head.h"
+#include "sim/sky_config.h"
 
 namespace sim {
 
@@ -34,6 +35,7 @@ std::string build_station_machine(platform::Settings& settings) {
   platform::Machine& m = platform::replace_machine();
   configure_clock(m, settings);
   reset_camera_heads();
+  configure_sky(settings);
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }
