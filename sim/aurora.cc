@@ -193,22 +193,20 @@ Reach reach_of(ArcPart part) {
   return {kFoot.altitude_km - 3.5f * kFoot.sigma_km, kBody.altitude_km + 3.5f * kBody.sigma_km};
 }
 
-float peak_of(const AuroraArc& arc, ArcPart part) {
-  return part == ArcPart::kRays ? arc.peak_rays_kr : arc.peak_curtain_kr;
-}
-
 }  // namespace
 
-AuroraColumn arc_column(const AuroraFrame& frame, const AuroraSight& s, ArcPart part,
-                        uint32_t arcs) {
-  bool rays = part == ArcPart::kRays;
-  Reach reach = reach_of(part);
+AuroraColumn arc_column(const AuroraFrame& frame, const AuroraSight& s, uint32_t curtain_arcs,
+                        uint32_t ray_arcs) {
+  const Reach curtain_reach = reach_of(ArcPart::kCurtains), ray_reach = reach_of(ArcPart::kRays);
   AuroraColumn c{0.0f, 0.0f};
   float inv = s.inv_sheet_rate;
   float abs_inv = std::abs(inv);
   for (size_t i = 0; i < frame.arcs.size(); ++i) {
     const AuroraArc& arc = frame.arcs[i];
-    if (!(arcs >> i & 1u) || peak_of(arc, part) <= 0.0f) continue;
+    bool curtains = (curtain_arcs >> i & 1u) && arc.peak_curtain_kr > 0.0f;
+    bool rays = (ray_arcs >> i & 1u) && arc.peak_rays_kr > 0.0f;
+    if (!curtains && !rays) continue;
+    Reach reach = rays ? ray_reach : curtain_reach;  // the rays' reach holds the curtains'
     // Where the sight line meets the sheet bent with the oval, then, within the reach of
     // its folds, where it meets the folded sheet.
     float offset = arc.north_km + kArcReferenceAltitudeKm * kFieldTilt - s.north_at_0;
@@ -225,16 +223,16 @@ AuroraColumn arc_column(const AuroraFrame& frame, const AuroraSight& s, ArcPart 
     float east = s.east_at_0 + s.east_per_km * std::clamp(crossing, 95.0f, 260.0f);
     ArcSample here = sample_along(arc, east);
     float green = 0.0f, red = 0.0f;
-    if (rays) {
-      if (here.rays_kr > 1e-4f) {
-        green = here.rays_kr * layer_weight(kRays, crossing, width2);
-        red = green * kRays.red_per_green;
-      }
-    } else if (here.curtain_kr > 0.0f) {
+    if (rays && here.rays_kr > 1e-4f) {
+      float ray = here.rays_kr * layer_weight(kRays, crossing, width2);
+      green += ray;
+      red += ray * kRays.red_per_green;
+    }
+    if (curtains && here.curtain_kr > 0.0f) {
       float foot = kFootShare * here.curtain_kr * layer_weight(kFoot, crossing, width2);
       float body = (1.0f - kFootShare) * here.curtain_kr * layer_weight(kBody, crossing, width2);
-      green = foot + body;
-      red = foot * kFoot.red_per_green + body * kBody.red_per_green;
+      green += foot + body;
+      red += foot * kFoot.red_per_green + body * kBody.red_per_green;
     }
     c.green += s.path_per_km * green;
     c.red += s.path_per_km * red;

@@ -61,11 +61,10 @@ struct AuroraColumn {
   float green;
   float red;
 };
-// Through the arcs' curtains (their foot and body), or through the tall rays standing on them.
-enum class ArcPart { kCurtains, kRays };
-// Only the arcs whose bit is set in `arcs` (bit i for frame.arcs[i]) are looked at.
-AuroraColumn arc_column(const AuroraFrame& frame, const AuroraSight& sight, ArcPart part,
-                        uint32_t arcs = ~0u);
+// Through the arcs' curtains (their foot and body) and the tall rays standing on them, of the
+// arcs whose bits are set (bit i for frame.arcs[i]).
+AuroraColumn arc_column(const AuroraFrame& frame, const AuroraSight& sight,
+                        uint32_t curtain_arcs = ~0u, uint32_t ray_arcs = ~0u);
 
 // Bounds of the sight lines of a group of neighbouring pixels, to skip at once the arcs
 // none of them can see.
@@ -76,7 +75,8 @@ struct SightBounds {
   bool crosses_field;                 // inv_sheet_rate changes sign: no bound
 };
 SightBounds bound_sights(const AuroraSight* sights, int count);
-// The arcs (as bits) whose `part` may show along some sight line within `bounds`.
+// The arcs (as bits) whose curtains, or rays, may show along some sight line within `bounds`.
+enum class ArcPart { kCurtains, kRays };
 uint32_t arcs_in_view(const AuroraFrame& frame, const SightBounds& bounds, ArcPart part);
 
 }  // namespace sim

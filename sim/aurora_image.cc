@@ -30,10 +30,9 @@ AuroraImage render_arcs(const AuroraFrame& frame, const CameraSightLines& camera
     if (which < 0) return false;
     const AuroraSight& sight = camera.lines[which].aurora;
     int tile = (line / kSightTile) * kSightTiles + column / kSightTile;
-    AuroraColumn curtains = arc_column(frame, sight, ArcPart::kCurtains, tile_curtains[tile]);
-    AuroraColumn rays = arc_column(frame, sight, ArcPart::kRays, tile_rays[tile]);
-    image.green[index] = curtains.green + rays.green;
-    image.red[index] = curtains.red + rays.red;
+    AuroraColumn c = arc_column(frame, sight, tile_curtains[tile], tile_rays[tile]);
+    image.green[index] = c.green;
+    image.red[index] = c.red;
     return true;
   };
 

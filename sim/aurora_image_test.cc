@@ -27,8 +27,7 @@ TEST(AuroraImage, MatchesPixelByPixelComputation) {
         continue;
       }
       const AuroraSight& s = camera.lines[which].aurora;
-      float exact = arc_column(frame, s, ArcPart::kCurtains).green +
-                    arc_column(frame, s, ArcPart::kRays).green;
+      float exact = arc_column(frame, s).green;
       sum_sampled += image.green[i];
       sum_exact += exact;
       peak = std::max(peak, exact);

@@ -40,7 +40,7 @@ AuroraFrame curtain_at(float north_km) {
 
 AuroraColumn seen(const AuroraFrame& f, double elevation_deg, double azimuth_deg) {
   AuroraSight s = aurora_sight({elevation_deg * kDegree, azimuth_deg * kDegree});
-  return arc_column(f, s, ArcPart::kCurtains);
+  return arc_column(f, s);
 }
 
 TEST(Aurora, CurtainIsBrightestSeenAlongTheFieldAndAbsentFarFromIt) {
