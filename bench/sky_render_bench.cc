@@ -1,4 +1,4 @@
-// Speed of the simulated sky (building a scene, rendering a frame per band), and pictures of
+// Speed of the simulated sky (a new scene's first frame, then a frame per band), and pictures of
 // it: with QX_SKY_PNG_DIR set, frames of one night at several times in each band are written
 // there as 8-bit PNGs: the counts a typical exposure would give (clipped at 14 bits), stretched
 // by their square root from zero to white at the brightest tenth of a percent.
@@ -89,7 +89,7 @@ void BM_BuildScene(benchmark::State& state) {
   std::vector<float> rate(sim::kCcdPixels);
   for (auto _ : state) {
     sim::SkyScene scene{sim::SkyOptions{}};
-    scene.render(at(kShots[3]), sim::FilterBand::kDark, 0, rate.data());
+    scene.render(at(kShots[3]), sim::FilterBand::kGreen, 0, rate.data());
     benchmark::DoNotOptimize(rate.data());
   }
 }
