@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/clock.h"
 #include "sim/filter_band.h"
@@ -36,7 +35,8 @@ class SkyScene {
   // Fills `rate` (kCcdPixels values, index line * kCcdColumns + column) with the mean
   // photo-electrons per second reaching each unbinned pixel of `camera` (0 or 1) through
   // `band` at local time `t`. Outside the lens's circle only a faint scattered-light floor
-  // remains; the dark band gives zeros. Takes a few milliseconds.
+  // remains; the dark band gives zeros. Takes 10 to 35 ms (more while rayed arcs fill the
+  // sky); the first frame of a camera some 150 ms more.
   void render(platform::MicroTime t, FilterBand band, int camera, float* rate) const;
 
  private:
