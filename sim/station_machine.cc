@@ -15,6 +15,7 @@
 #include "sim/pic8259.h"
 #include "sim/pulse_port.h"
 #include "sim/serial_bridge.h"
+#include "sim/sky_config.h"
 #include "sim/uart8250.h"
 
 namespace sim {
@@ -113,6 +114,7 @@ std::string build_station_machine(platform::Settings& settings) {
   wire_camera_hardware(m, settings);
   wire_serial_link(m, settings);
   wire_display(m, settings);
+  configure_sky(settings);
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }
