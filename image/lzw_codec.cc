@@ -2,6 +2,7 @@
 #include "image/lzw_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -173,19 +174,32 @@ namespace {
 
 // Every string of the current dictionary occurs in the output already: string 259 + j is
 // the output of data code j followed by the first byte after it. Expanding a code is then
-// one copy from earlier output, with no prefix chains to walk.
+// one copy from earlier output, with no prefix chains to walk. Places are counted in one
+// space: 0-255 are the bytes of a table of all byte values (so single bytes take the same
+// path as strings), output byte k is at kOutputBase + k.
 struct StringPlace {
   uint32_t start;
   uint32_t length;
 };
+constexpr uint32_t kOutputBase = 256;
 
-// Slack behind the output so that short strings are copied in one 16-byte move.
+// Slack behind the output (and the byte table) so that short strings move in one 16-byte copy.
 constexpr size_t kCopySlack = 16;
+
+constexpr auto kByteValues = [] {
+  std::array<uint8_t, kOutputBase + kCopySlack> table{};
+  for (uint32_t b = 0; b < kOutputBase; ++b) table[b] = static_cast<uint8_t>(b);
+  return table;
+}();
 
 class Expander {
  public:
   Expander(std::span<const uint8_t> stream, size_t limit, std::vector<uint8_t>& out)
-      : in_(stream), limit_(std::min<size_t>(limit, UINT32_MAX - kCopySlack)), out_(out) {}
+      : in_(stream),
+        limit_(std::min<size_t>(limit, UINT32_MAX - kOutputBase - kCopySlack)),
+        out_(out) {
+    for (uint32_t b = 0; b < kOutputBase; ++b) strings_[b] = {b, 1};
+  }
 
   // Empty on success, else what went wrong; the output is cut to what was expanded.
   std::string run();
@@ -198,7 +212,7 @@ class Expander {
   std::span<const uint8_t> in_;
   size_t limit_;
   std::vector<uint8_t>& out_;
-  StringPlace strings_[kLastString + 1];
+  StringPlace strings_[kLastString + 1];  // 0-255 the single bytes
 };
 
 bool Expander::grow(size_t pos, size_t length) {
@@ -215,12 +229,13 @@ std::string Expander::fault(const char* what, uint32_t code, uint64_t bit) const
   return text;
 }
 
-// A code copies a string of earlier output; a code naming the string it completes copies
-// that string's beginning while writing it, so the copy overlaps its own output.
+// Copies a string to output position `pos`. A code naming the string it completes copies
+// that string's beginning while writing it: the copy overlaps its own output.
 inline void copy_string(uint8_t* out, size_t pos, StringPlace place) {
-  const uint8_t* src = out + place.start;
+  const uint8_t* src = place.start < kOutputBase ? kByteValues.data() + place.start
+                                                 : out + (place.start - kOutputBase);
   uint8_t* dst = out + pos;
-  if (pos - place.start < place.length) {
+  if (pos + kOutputBase - place.start < place.length) {
     for (size_t i = 0; i < place.length; ++i) dst[i] = src[i];
   } else if (place.length <= kCopySlack) {
     uint8_t move[kCopySlack];
@@ -262,8 +277,7 @@ std::string Expander::run() {
     auto code = static_cast<uint32_t>((word << (bit & 7)) >> (64 - width));
     bit += width;
 
-    StringPlace place{static_cast<uint32_t>(code), 1};
-    if (code >= kCodeEnd) {
+    if (code - kCodeEnd <= kCodeReset - kCodeEnd) [[unlikely]] {
       if (code == kCodeEnd) break;
       if (code == kCodeWiden) {
         if (width == kLastWidth) {
@@ -271,14 +285,12 @@ std::string Expander::run() {
           break;
         }
         ++width;
-        continue;
-      }
-      if (code == kCodeReset) {
+      } else {
         width = kFirstWidth;
         next_string = kFirstString;
         have_previous = false;
-        continue;
       }
+      continue;
     }
     if (have_previous) {
       if (next_string > kLastString) {
@@ -287,13 +299,11 @@ std::string Expander::run() {
       }
       strings_[next_string++] = {previous.start, previous.length + 1};
     }
-    if (code >= kFirstString) {
-      if (code >= next_string) {
-        error = fault("no such string yet", code, code_bit);
-        break;
-      }
-      place = strings_[code];
+    if (code >= next_string) {
+      error = fault("no such string yet", code, code_bit);
+      break;
     }
+    StringPlace place = strings_[code];
     if (pos + place.length > room) {
       if (!grow(pos, place.length)) {
         error = fault("more output than the limit allows", code, code_bit);
@@ -302,12 +312,8 @@ std::string Expander::run() {
       out = out_.data();
       room = out_.size() - kCopySlack;
     }
-    if (code < kCodeEnd) {
-      out[pos] = static_cast<uint8_t>(code);
-    } else {
-      copy_string(out, pos, place);
-    }
-    previous = {static_cast<uint32_t>(pos), place.length};
+    copy_string(out, pos, place);
+    previous = {static_cast<uint32_t>(kOutputBase + pos), place.length};
     pos += place.length;
     have_previous = true;
   }
