@@ -12,15 +12,12 @@ namespace image {
 
 // ---- BitWriter ----
 
-BitWriter::BitWriter(ByteSink sink)
-    : sink_(std::move(sink)), buffer_(std::make_unique<uint8_t[]>(kChunk)) {
-  packer_.buffer = buffer_.get();
-}
+BitWriter::BitWriter(ByteSink sink) : sink_(std::move(sink)) { packer_.buffer = buffer_; }
 
 void BitWriter::flush() {
   if (packer_.pos == 0) return;
   if (ok_) {
-    ok_ = sink_(std::span<const uint8_t>(buffer_.get(), packer_.pos));
+    ok_ = sink_(std::span<const uint8_t>(buffer_, packer_.pos));
     if (ok_) bytes_out_ += packer_.pos;
   }
   packer_.pos = 0;
@@ -157,14 +154,16 @@ void LzwEncoder::finish() {
 
 std::vector<uint8_t> lzw_compress(std::span<const uint8_t> input) {
   std::vector<uint8_t> result;
-  BitWriter bits([&result](std::span<const uint8_t> piece) {
+  result.reserve(input.size());  // image data shrink; anything else grows the vector once
+  auto bits = std::make_unique<BitWriter>([&result](std::span<const uint8_t> piece) {
     result.insert(result.end(), piece.begin(), piece.end());
     return true;
   });
-  auto encoder = LzwEncoder::create(bits);
+  auto encoder = LzwEncoder::create(*bits);
+  if (!encoder) return {};
   encoder->write(input);
   encoder->finish();
-  bits.close();
+  bits->close();
   return result;
 }
 

@@ -57,7 +57,7 @@ class BitWriter {
   friend class LzwEncoder;  // runs its inner loop on a copy of the packer, kept in registers
 
   struct Packer {
-    uint8_t* buffer;
+    uint8_t* buffer = nullptr;
     size_t pos = 0;
     uint64_t acc = 0;  // the low `bits` bits are pending output
     int bits = 0;
@@ -79,8 +79,8 @@ class BitWriter {
   void flush();
 
   ByteSink sink_;
-  std::unique_ptr<uint8_t[]> buffer_;
   Packer packer_;
+  uint8_t buffer_[kChunk];  // in the object: one allocation holds the whole writer
   bool ok_ = true;
   uint64_t bytes_out_ = 0;
 };
@@ -114,7 +114,7 @@ class LzwEncoder {
   int width_ = kFirstWidth;
 };
 
-// Whole-buffer compression.
+// Whole-buffer compression; empty (never a valid stream) when memory runs out.
 std::vector<uint8_t> lzw_compress(std::span<const uint8_t> input);
 
 // Expansion stops with an error past this many output bytes (damaged data can ask for far
