@@ -1,8 +1,12 @@
 // Compression and expansion throughput of the station's LZW coder on 50 synthetic 512 x 512
 // 14-bit sky frames, side by side with `compress` / `uncompress` of the ncompress package on
-// the same frames (one process over all 50, so start-up does not count). Every stream is
-// checked against the plain reference coder and expanded back before any figure is shown.
-#include <chrono>
+// the same frames (one process over all 50, so start-up does not count). Times are CPU time
+// (user + system, the children's for ncompress), best of five rounds that take turns, so a
+// busy machine disturbs both sides alike. Every stream is checked against the plain
+// reference coder and expanded back before any figure is shown.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,17 +24,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr int kFrames = 50;
-constexpr int kRuns = 3;  // best of
+constexpr int kRounds = 5;
 
-double best_seconds(const std::function<void()>& work) {
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
+
+// CPU seconds of this process, or of its finished children.
+double cpu_seconds(int who) {
+  rusage usage;
+  getrusage(who, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Keeps the least CPU time that `work` took, for this process or its children.
+void time_into(double& best, int who, const std::function<void()>& work) {
+  double start = cpu_seconds(who);
+  work();
+  best = std::min(best, cpu_seconds(who) - start);
 }
 
 Bytes read_all(const std::string& path) {
@@ -52,14 +61,33 @@ int main() {
     all.insert(all.end(), frames.back().begin(), frames.back().end());
   }
 
+  bool have_ncompress = run("command -v compress >/dev/null");
+  std::string uncompress =
+      run("command -v uncompress.real >/dev/null") ? "uncompress.real" : "compress -d";
+  auto dir = std::filesystem::temp_directory_path() / "qx-lzw-bench";
+  std::filesystem::create_directories(dir);
+  std::string raw = (dir / "frames.raw").string(), packed = (dir / "frames.Z").string();
+  std::string unpacked = (dir / "frames.back").string();
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
+
   std::vector<Bytes> streams(kFrames);
-  double ours_compress = best_seconds([&] {
-    for (int i = 0; i < kFrames; ++i) streams[i] = image::lzw_compress(frames[i]);
-  });
   std::vector<image::LzwExpanded> back(kFrames);
-  double ours_expand = best_seconds([&] {
-    for (int i = 0; i < kFrames; ++i) back[i] = image::lzw_expand(streams[i]);
-  });
+  double ours_compress = 1e30, ours_expand = 1e30, theirs_compress = 1e30, theirs_expand = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    time_into(ours_compress, RUSAGE_SELF, [&] {
+      for (int i = 0; i < kFrames; ++i) streams[i] = image::lzw_compress(frames[i]);
+    });
+    time_into(ours_expand, RUSAGE_SELF, [&] {
+      for (int i = 0; i < kFrames; ++i) back[i] = image::lzw_expand(streams[i]);
+    });
+    if (!have_ncompress) continue;
+    time_into(theirs_compress, RUSAGE_CHILDREN,
+              [&] { run("compress -c < " + raw + " > " + packed); });
+    time_into(theirs_expand, RUSAGE_CHILDREN,
+              [&] { run(uncompress + " -c < " + packed + " > " + unpacked); });
+  }
+
   size_t ours_size = 0;
   for (int i = 0; i < kFrames; ++i) {
     if (streams[i] != qx_test::reference_lzw_compress(frames[i]) || !back[i].ok() ||
@@ -69,29 +97,18 @@ int main() {
     }
     ours_size += streams[i].size();
   }
-
-  std::printf("%d frames of 512 x 512 14-bit pixels, %zu bytes\n", kFrames, all.size());
+  std::printf("%d frames of 512 x 512 14-bit pixels, %zu bytes; CPU time, best of %d\n", kFrames,
+              all.size(), kRounds);
   std::printf(
       "qx lzw      compress %7.1f MB/s   expand %7.1f MB/s   %5.1f%% of input"
       " (identical to the reference coder)\n",
       mb_per_s(all.size(), ours_compress), mb_per_s(all.size(), ours_expand),
       100.0 * ours_size / all.size());
-
-  if (!run("command -v compress >/dev/null")) {
+  if (!have_ncompress) {
     std::printf("ncompress is not installed: no comparison\n");
+    std::filesystem::remove_all(dir);
     return 0;
   }
-  std::string uncompress =
-      run("command -v uncompress.real >/dev/null") ? "uncompress.real" : "compress -d";
-  auto dir = std::filesystem::temp_directory_path() / "qx-lzw-bench";
-  std::filesystem::create_directories(dir);
-  std::string raw = (dir / "frames.raw").string(), packed = (dir / "frames.Z").string();
-  std::string unpacked = (dir / "frames.back").string();
-  std::ofstream(raw, std::ios::binary)
-      .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
-  double theirs_compress = best_seconds([&] { run("compress -c < " + raw + " > " + packed); });
-  double theirs_expand =
-      best_seconds([&] { run(uncompress + " -c < " + packed + " > " + unpacked); });
   size_t theirs_size = read_all(packed).size();
   bool theirs_ok = read_all(unpacked) == all;
   std::filesystem::remove_all(dir);

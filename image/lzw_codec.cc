@@ -40,18 +40,19 @@ bool BitWriter::close() {
 
 // Strings of two bytes sit in a direct table by their two bytes (image data touch a small
 // corner of it, which stays in the fastest cache); longer ones in an open-addressing hash
-// with linear probing over 2^17 slots, at most a quarter full (32509 strings). 0 marks free.
+// with linear probing over 2^18 slots that hold the string's code (0: free) and are checked
+// against the string's key. At most an eighth of the slots fill (32509 strings), so a
+// look-up rarely goes past its first slot.
 struct LzwEncoder::Dictionary {
-  static constexpr int kIndexBits = 17;
+  static constexpr int kIndexBits = 18;
   static constexpr uint32_t kMask = (1u << kIndexBits) - 1;
-  static constexpr uint32_t kInUse = 0x80000000u;
-  static_assert((kLastString - kFirstString + 1) * 4 <= kMask + 1);
+  static_assert((kLastString - kFirstString + 1) * 8 <= kMask + 1);
 
   static uint32_t slot_of(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kIndexBits); }
 
-  uint16_t pair[256 * 256];  // code of the string (first byte, second byte)
-  uint32_t tag[kMask + 1];   // kInUse | prefix code << 8 | byte
-  uint16_t code[kMask + 1];
+  uint16_t pair[256 * 256];          // code of the string (first byte, second byte)
+  uint16_t slot[kMask + 1];          // codes of the longer strings
+  uint32_t key_of[kLastString + 1];  // prefix code << 8 | last byte of a longer string
 };
 
 std::unique_ptr<LzwEncoder> LzwEncoder::create(BitWriter& out, std::function<void()> on_widen) {
@@ -71,7 +72,7 @@ LzwEncoder::~LzwEncoder() = default;
 
 void LzwEncoder::reset() {
   std::memset(dict_->pair, 0, sizeof dict_->pair);
-  std::memset(dict_->tag, 0, sizeof dict_->tag);
+  std::memset(dict_->slot, 0, sizeof dict_->slot);
   next_free_ = kFirstString;
   width_ = kFirstWidth;
   bump_limit_ = (1u << kFirstWidth) - 1;
@@ -112,18 +113,17 @@ void LzwEncoder::write(std::span<const uint8_t> input) {
       // that slot now so the two lookups overlap instead of waiting on each other.
       if (end - in >= 2) {
         uint32_t ahead = (uint32_t{d.pair[(c << 8) | in[0]]} << 8) | in[1];
-        __builtin_prefetch(&d.tag[Dictionary::slot_of(ahead)]);
+        __builtin_prefetch(&d.slot[Dictionary::slot_of(ahead)]);
       }
-      uint32_t want = Dictionary::kInUse | key;
       uint32_t i = Dictionary::slot_of(key);
       uint32_t t;
-      while ((t = d.tag[i]) != want && t != 0) i = (i + 1) & Dictionary::kMask;
-      if (t == want) {
-        s = d.code[i];
+      while ((t = d.slot[i]) != 0 && d.key_of[t] != key) i = (i + 1) & Dictionary::kMask;
+      if (t != 0) {
+        s = t;
         continue;
       }
-      d.tag[i] = want;
-      d.code[i] = static_cast<uint16_t>(next_free++);
+      d.slot[i] = static_cast<uint16_t>(next_free);
+      d.key_of[next_free++] = key;
     }
     emit(s);
     s = c;
@@ -211,7 +211,7 @@ class Expander {
   std::span<const uint8_t> in_;
   size_t limit_;
   std::vector<uint8_t>& out_;
-  StringPlace strings_[kLastString + 1];  // 0-255 the single bytes
+  StringPlace strings_[kLastString + 1];  // 0-255 the single bytes, 258 unused
 };
 
 bool Expander::grow(size_t pos, size_t length) {
@@ -248,29 +248,29 @@ inline void copy_string(uint8_t* out, size_t pos, StringPlace place) {
 std::string Expander::run() {
   const uint8_t* in = in_.data();
   const size_t in_size = in_.size();
-  const uint64_t stream_bits = uint64_t{in_size} * 8;
   out_.resize(std::min(std::max<size_t>(2 * in_size, 4096), limit_) + kCopySlack);
   uint8_t* out = out_.data();
   size_t room = out_.size() - kCopySlack;  // output bytes that fit before growing
   size_t pos = 0;
   uint64_t bit = 0;
   int width = kFirstWidth;
-  uint32_t next_string = kFirstString;
-  bool have_previous = false;  // a data code since the start or the last reset
+  // The first data code after the start or a reset defines nothing: it fills the unused
+  // entry 258 instead, so that every data code can be handled alike.
+  uint32_t next_string = kCodeReset;
   StringPlace previous{0, 0};
   std::string error;
   for (;;) {
     const uint64_t code_bit = bit;
-    if (bit + width > stream_bits) {
-      error = fault("the data end before the end code", 0, code_bit);
-      break;
-    }
     size_t byte = bit >> 3;
     uint64_t word = 0;
-    if (byte + 8 <= in_size) {
+    if (byte + 8 <= in_size) [[likely]] {
       std::memcpy(&word, in + byte, 8);
       if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     } else {
+      if (bit + width > uint64_t{in_size} * 8) {
+        error = fault("the data end before the end code", 0, code_bit);
+        break;
+      }
       for (size_t i = 0; i < 8; ++i) word = (word << 8) | (byte + i < in_size ? in[byte + i] : 0u);
     }
     auto code = static_cast<uint32_t>((word << (bit & 7)) >> (64 - width));
@@ -286,18 +286,15 @@ std::string Expander::run() {
         ++width;
       } else {
         width = kFirstWidth;
-        next_string = kFirstString;
-        have_previous = false;
+        next_string = kCodeReset;
       }
       continue;
     }
-    if (have_previous) {
-      if (next_string > kLastString) {
-        error = fault("dictionary full without a reset", code, code_bit);
-        break;
-      }
-      strings_[next_string++] = {previous.start, previous.length + 1};
+    if (next_string > kLastString) {
+      error = fault("dictionary full without a reset", code, code_bit);
+      break;
     }
+    strings_[next_string++] = {previous.start, previous.length + 1};
     if (code >= next_string) {
       error = fault("no such string yet", code, code_bit);
       break;
@@ -314,7 +311,6 @@ std::string Expander::run() {
     copy_string(out, pos, place);
     previous = {static_cast<uint32_t>(kOutputBase + pos), place.length};
     pos += place.length;
-    have_previous = true;
   }
   out_.resize(pos);
   return error;
