@@ -172,7 +172,8 @@ std::vector<uint8_t> lzw_compress(std::span<const uint8_t> input) {
 namespace {
 
 // Every string of the current dictionary occurs in the output already: string 259 + j is
-// the output of data code j followed by the first byte after it. Expanding a code is then
+// the output of data code j (counted from 0 after the start or a reset) followed by the
+// first byte after it. Expanding a code is then
 // one copy from earlier output, with no prefix chains to walk. Places are counted in one
 // space: 0-255 are the bytes of a table of all byte values (so single bytes take the same
 // path as strings), output byte k is at kOutputBase + k.

@@ -96,8 +96,8 @@ class LzwEncoder {
   ~LzwEncoder();
 
   void write(std::span<const uint8_t> input);
-  // Codes the last string and CODE_END (an empty input gives CODE_END twice). The caller
-  // closes the writer.
+  // Codes the last string and CODE_END (an empty input gives CODE_END twice); called once,
+  // after the last write. The caller closes the writer.
   void finish();
 
  private:
