@@ -55,7 +55,6 @@ QX_UNBUILT(camera, tp)
 QX_UNBUILT(camera, rd)
 
 // Image files.
-QX_UNBUILT(image, wthd)
 QX_UNBUILT(image, bin4x4)
 
 // Image view.
