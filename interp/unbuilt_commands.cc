@@ -3,7 +3,6 @@
 #include "afb/afb_commands.h"
 #include "camera/camera_commands.h"
 #include "display/view_command.h"
-#include "image/image_commands.h"
 #include "interp/report.h"
 
 namespace {
@@ -53,9 +52,6 @@ QX_UNBUILT(camera, scale)
 QX_UNBUILT(camera, expose)
 QX_UNBUILT(camera, tp)
 QX_UNBUILT(camera, rd)
-
-// Image files.
-QX_UNBUILT(image, bin4x4)
 
 // Image view.
 QX_UNBUILT(display, view)
