@@ -158,8 +158,7 @@ TEST_F(FileWriterTest, NoImageNoTypeOrNoCounterWritesNothing) {
     run_line("wthd");
     EXPECT_EQ(take_output(), c.message);
   }
-  EXPECT_FALSE(std::filesystem::exists(image_path("")) &&
-               !std::filesystem::is_empty(image_path("")));
+  EXPECT_TRUE(std::filesystem::is_empty(image_path("")));
   EXPECT_EQ(data_file(), "");  // nothing claimed, nothing saved
   // Bias and dark frames have no filter level: any position is only a digit of the name.
   take_image(Shot{.exp_type = 3, .filter = 7, .exposure = 0}, ramp);
