@@ -1,7 +1,6 @@
 // Device commands whose subsystems are not in this build yet: each reports that it is
 // not available, so a script that uses one goes on with its next statement.
 #include "camera/camera_commands.h"
-#include "image/image_commands.h"
 #include "interp/report.h"
 
 namespace {
@@ -32,7 +31,3 @@ QX_UNBUILT(camera, scale)
 QX_UNBUILT(camera, expose)
 QX_UNBUILT(camera, tp)
 QX_UNBUILT(camera, rd)
-
-// Image files.
-QX_UNBUILT(image, wthd)
-QX_UNBUILT(image, bin4x4)

@@ -71,6 +71,7 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   switch (mode) {
     case FileMode::kRead: flags |= O_RDONLY; break;
     case FileMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case FileMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case FileMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
   }

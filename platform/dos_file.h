@@ -18,6 +18,7 @@ std::string dos_host_path(std::string_view dos_path);
 enum class FileMode {
   kRead,       // existing file, reading
   kCreate,     // created or truncated, writing
+  kCreateNew,  // created, writing; fails (errno EEXIST) when the name exists, never truncates
   kAppend,     // created if missing, writing at the end
   kReadWrite,  // created if missing, reading and writing
 };

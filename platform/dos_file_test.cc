@@ -58,6 +58,17 @@ TEST_F(DosFileTest, ReadWriteAppendAndSeek) {
   EXPECT_FALSE(dos_exists(scratch() + "d"));
 }
 
+TEST_F(DosFileTest, CreateNewNeverTouchesAnExistingFile) {
+  write_file("Keep.000", "old");
+  EXPECT_EQ(DosFile::open(scratch() + "KEEP.000", FileMode::kCreateNew, false), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(qx_test::read_file(scratch() + "Keep.000"), "old");
+  auto fresh = DosFile::open(scratch() + "NEW.000", FileMode::kCreateNew, false);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->write("new"), 3u);
+  EXPECT_EQ(qx_test::read_file(scratch() + "NEW.000"), "new");
+}
+
 }  // namespace
 }  // namespace platform
 
