@@ -33,6 +33,7 @@ class PtySession {
              const Environment& env = {});
   ~PtySession();
   void type(const std::string& keys);
+  void send_signal(int signal_number);
   // Reads until `text` has appeared in the output (returns true) or `timeout_s` passed.
   bool wait_for(const std::string& text, double timeout_s = 20);
   // Everything the program has written to the terminal so far.
