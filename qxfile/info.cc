@@ -53,13 +53,12 @@ std::string info_text(const LoadedImage& l) {
   const ExposureType* type = exposure_type(r.misc.exp_type);
   std::optional<double> seconds = exposure_seconds(r);
   std::optional<std::string> start = exposure_start_iso(r.misc);
-  out += strprintf(
-      "  image:  %d lines of %d pixels, %dx%d binning; camera %d, filter %d \"%s\"; "
-      "%s, %s; started %s\n",
-      im.lines, im.width, r.exp.sbin, r.exp.pbin, r.misc.cam_no, r.misc.filter_wheel,
-      field_text(r.misc.filter_name).c_str(), type ? type->name : "unknown type",
-      seconds ? strprintf("%g s", *seconds).c_str() : "unknown exposure time",
-      start ? start->c_str() : "at no valid date");
+  out += strprintf("  image:  %d lines of %d pixels, %dx%d binning; camera %d, filter %d \"%s\"\n",
+                   im.lines, im.width, r.exp.sbin, r.exp.pbin, r.misc.cam_no, r.misc.filter_wheel,
+                   field_text(r.misc.filter_name).c_str());
+  out += strprintf("  taken:  %s, %s, started %s\n", type ? type->name : "unknown type",
+                   seconds ? strprintf("%g s", *seconds).c_str() : "unknown exposure time",
+                   start ? start->c_str() : "at no valid date");
   PixelStats s = pixel_stats(im.pixels);
   out += strprintf("  pixels: min %u  max %u  mean %.2f  stddev %.2f  median %u\n", s.min, s.max,
                    s.mean, s.stddev, s.median);

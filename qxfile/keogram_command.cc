@@ -100,7 +100,7 @@ int run_keogram(const KeogramOptions& options, const Io& io) {
   if (kinds.size() != 1) {
     std::string list;
     for (const auto& [k, n] : kinds)
-      list += strprintf("%s camera %d filter %d type %d: %d", list.empty() ? "" : ",", k.camera,
+      list += strprintf("%scamera %d filter %d type %d: %d", list.empty() ? "" : ", ", k.camera,
                         k.filter, k.type, n);
     std::fprintf(io.err, "qxfile: %s: %s\n", options.output.c_str(),
                  kinds.empty() ? "no images to draw"
