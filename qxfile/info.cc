@@ -37,8 +37,8 @@ void json_field(JsonWriter& j, const Field& f) {
   } else {
     const auto& s = std::get<camera::TempStats>(f.value);
     j.begin_object();
-    j.key("current").value(degrees(s.current)).key("min").value(degrees(s.min));
-    j.key("max").value(degrees(s.max)).key("average").value(degrees(s.average));
+    j.key("current").fixed(degrees(s.current), 1).key("min").fixed(degrees(s.min), 1);
+    j.key("max").fixed(degrees(s.max), 1).key("average").fixed(degrees(s.average), 1);
     j.key("count").value(int64_t{s.count});
     j.end_object();
   }

@@ -42,7 +42,7 @@ TEST(InfoTest, JsonHoldsTheSameInOneLine) {
        {R"({"file":"AURORAL/CAM0/FILT2/A1502030.000","compressed":false,"file_bytes":131584,)",
         R"("width":256,"lines":256,"exposure_type":"Auroral","exposure_seconds":30,)",
         R"("date_obs":"2026-03-15T21:30:05.27",)",
-        R"("tcf":{"current":-42.3,"min":-43,"max":-42,"average":-42.5,"count":8})",
+        R"("tcf":{"current":-42.3,"min":-43.0,"max":-42.0,"average":-42.5,"count":8})",
         R"("CAM_EXP":{"exposure":30,"gain":0,)", R"("operator":"AB",)"})
     EXPECT_NE(json.find(part), std::string::npos) << part << "\nin:\n" << json;
 }
@@ -50,10 +50,17 @@ TEST(InfoTest, JsonHoldsTheSameInOneLine) {
 TEST(InfoTest, JsonWriterEscapesAndSeparates) {
   JsonWriter j;
   j.begin_object().key("a\"b").value("line\n\\\x01\xE9").key("list").begin_array();
-  j.value(int64_t{-3}).value(0.5).value(true).null().begin_object().end_object().end_array();
+  j.value(int64_t{-3})
+      .value(0.5)
+      .fixed(-2, 1)
+      .value(true)
+      .null()
+      .begin_object()
+      .end_object()
+      .end_array();
   j.key("inf").value(1.0 / 0.0).end_object();
   EXPECT_EQ(j.text(),
-            R"({"a\"b":"line\u000a\\\u0001\u00e9","list":[-3,0.5,true,null,{}],"inf":null})");
+            R"({"a\"b":"line\u000a\\\u0001\u00e9","list":[-3,0.5,-2.0,true,null,{}],"inf":null})");
 }
 
 }  // namespace

@@ -87,6 +87,13 @@ JsonWriter& JsonWriter::value(double number) {
   return *this;
 }
 
+JsonWriter& JsonWriter::fixed(double number, int decimals) {
+  if (!std::isfinite(number)) return null();
+  separate();
+  out_ += strprintf("%.*f", decimals, number);
+  return *this;
+}
+
 JsonWriter& JsonWriter::value(bool flag) {
   separate();
   out_ += flag ? "true" : "false";

@@ -20,7 +20,8 @@ class JsonWriter {
   JsonWriter& value(std::string_view text);
   JsonWriter& value(const char* text) { return value(std::string_view(text)); }
   JsonWriter& value(int64_t number);
-  JsonWriter& value(double number);  // finite numbers; others become null
+  JsonWriter& value(double number);                // finite numbers; others become null
+  JsonWriter& fixed(double number, int decimals);  // as value(), with that many decimals
   JsonWriter& value(bool flag);
   JsonWriter& null();
   const std::string& text() const { return out_; }
