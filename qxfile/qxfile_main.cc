@@ -7,7 +7,7 @@
 #include "qxfile/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"qxfile: read, convert and summarise the station's image files and logs"};
+  CLI::App app{"qxfile: read, convert and summarise the station's image files and logs", "qxfile"};
   app.require_subcommand(1);
   qxfile::Io io;
   io.progress = qxfile::errors_on_terminal();
@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
   keogram->add_option("--type", keo.type, "only this exposure type (1 auroral ... 6 flat)");
   keogram->callback([&] { status = qxfile::run_keogram(keo, io); });
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;  // help asked for, or a usage error
+  }
   return status;
 }
