@@ -61,7 +61,7 @@ StepResult lzw_file(const std::string& input, const std::string& output, LzwDire
   } else {
     image::LzwExpanded expanded = image::lzw_expand(*bytes);
     if (!expanded.ok()) {
-      result.error = "damaged compressed stream: " + expanded.error;
+      result.error = expanded.error;  // "damaged LZW data: ..."
       return result;
     }
     coded = std::move(expanded.bytes);

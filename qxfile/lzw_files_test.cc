@@ -68,7 +68,7 @@ TEST(LzwFilesTest, FilesGoThereAndBackByteForByte) {
   stream.resize(stream.size() / 3);
   qx_test::write_bytes(n, stream);
   fs::remove(back);
-  EXPECT_EQ(lzw_file(n, back, LzwDirection::kExpand).error.find("damaged compressed stream: "), 0u);
+  EXPECT_EQ(lzw_file(n, back, LzwDirection::kExpand).error.find("damaged LZW data: "), 0u);
   EXPECT_EQ(lzw_file((dir / "none").string(), back, LzwDirection::kCompress).error,
             "cannot open: No such file or directory");
   EXPECT_FALSE(fs::exists(back));

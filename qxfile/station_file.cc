@@ -67,7 +67,7 @@ LoadResult load_image_file(const std::string& path) {
   if (!expanded.ok()) {
     result.error =
         kind == NameKind::kCompressed
-            ? "damaged compressed stream: " + expanded.error
+            ? expanded.error  // "damaged LZW data: ..."
             : "not a station image (" + raw.error + ") nor an LZW stream (" + expanded.error + ")";
     return result;
   }

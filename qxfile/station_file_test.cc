@@ -59,7 +59,7 @@ TEST_F(StationFileTest, DamagedFilesSayWhatIsWrong) {
     const char* message;
   };
   const Case cases[] = {
-      {"N1502030.001", cut, "damaged compressed stream: "},
+      {"N1502030.001", cut, "damaged LZW data: "},
       {"A1502030.001", short_raw, "size 115200 bytes does not match its header's 2x2 binning"},
       {"N1502030.002", not_image, "expanded stream is not a station image: "},
       {"junk.dat", std::vector<uint8_t>(600, 0xFF), "not a station image ("},

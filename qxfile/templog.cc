@@ -176,7 +176,7 @@ TemperatureLog parse_temperature_log(std::span<const uint8_t> file) {
   TemperatureLog log;
   size_t whole = file.size() / sizeof(camera::MISC);
   log.records.resize(whole);
-  std::memcpy(log.records.data(), file.data(), whole * sizeof(camera::MISC));
+  if (whole) std::memcpy(log.records.data(), file.data(), whole * sizeof(camera::MISC));
   log.trailing_bytes = file.size() - whole * sizeof(camera::MISC);
   return log;
 }

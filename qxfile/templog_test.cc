@@ -53,6 +53,9 @@ TEST(TemplogTest, EveryRecordIsARowAndACutRecordIsCounted) {
       << csv;
   std::string table = temperature_table(log, false);
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3);
+  TemperatureLog empty = parse_temperature_log({});
+  EXPECT_TRUE(empty.records.empty());
+  EXPECT_EQ(temperature_plot(empty).height, 240 + 14);  // one blank panel
   EXPECT_NE(table.find("2026-03-15 21:00:00.00   0    21.5   21.5   21.5   21.5   8"),
             std::string::npos)
       << table;
