@@ -57,7 +57,7 @@ TEST_F(QxfileE2E, BadFilesAreNamedAndTheRunGoesOn) {
   for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
     lines.push_back(r.err.substr(at, end - at));
   ASSERT_EQ(lines.size(), 3u) << r.err;
-  EXPECT_EQ(lines[0].rfind("qxfile: " + damaged + ": damaged compressed stream: ", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("qxfile: " + damaged + ": damaged LZW data: ", 0), 0u);
   EXPECT_EQ(lines[1], "qxfile: " + short_file +
                           ": impossible header: binning 0x0 (sbin and pbin are 1, 2, 4 or 8)");
   EXPECT_EQ(lines[2], "qxfile: " + missing + ": cannot open: No such file or directory");
