@@ -1,7 +1,6 @@
 // Device commands whose subsystems are not in this build yet: each reports that it is
 // not available, so a script that uses one goes on with its next statement.
 #include "afb/afb_commands.h"
-#include "camera/camera_commands.h"
 #include "display/view_command.h"
 #include "image/image_commands.h"
 #include "interp/report.h"
@@ -34,25 +33,6 @@ QX_UNBUILT(afb, minus15)
 QX_UNBUILT(afb, stat)
 QX_UNBUILT(afb, fstat)
 QX_UNBUILT(afb, afbx)
-
-// Camera set-up, exposure and readout.
-QX_UNBUILT(camera, cfifo)
-QX_UNBUILT(camera, fccd)
-QX_UNBUILT(camera, gain)
-QX_UNBUILT(camera, pb)
-QX_UNBUILT(camera, pre)
-QX_UNBUILT(camera, rm)
-QX_UNBUILT(camera, roi)
-QX_UNBUILT(camera, rr)
-QX_UNBUILT(camera, sb)
-QX_UNBUILT(camera, sh)
-QX_UNBUILT(camera, opmode)
-QX_UNBUILT(camera, compress)
-QX_UNBUILT(camera, type)
-QX_UNBUILT(camera, scale)
-QX_UNBUILT(camera, expose)
-QX_UNBUILT(camera, tp)
-QX_UNBUILT(camera, rd)
 
 // Image files.
 QX_UNBUILT(image, wthd)

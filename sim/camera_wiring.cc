@@ -25,6 +25,7 @@ EmsConfig read_ems_config(platform::Settings& settings) {
     c.frame_segment = EmsConfig{}.frame_segment;
   }
   c.pages = static_cast<int>(settings.get_int("ems.pages", c.pages, 0, 2048));
+  c.map_time = settings.get_int("ems.map_us", c.map_time, 0, platform::kMicrosPerSecond);
   return c;
 }
 
@@ -41,8 +42,8 @@ void wire_camera_hardware(platform::Machine& machine, platform::Settings& settin
     const std::string key = "at200." + std::to_string(n) + ".";
     g_at200[n] = nullptr;
     bool present = settings.get_int(key + "present", 1, 0, 1) == 1;
-    constexpr DspFault kFaults[] = {DspFault::kNone, DspFault::kHang};
-    DspFault fault = kFaults[settings.get_choice(key + "dsp", 0, {"ok", "hang"})];
+    constexpr DspFault kFaults[] = {DspFault::kNone, DspFault::kHang, DspFault::kWild};
+    DspFault fault = kFaults[settings.get_choice(key + "dsp", 0, {"ok", "hang", "wild"})];
     if (!present) continue;
     g_at200[n] = &machine.own<At200Board>(machine, n, fault);
     machine.bus.attach(kAt200Base[n], At200Board::kPorts, g_at200[n]);

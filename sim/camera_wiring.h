@@ -1,6 +1,6 @@
 // Puts the camera hardware into the simulated PC from its QX_SIM settings: the EMS driver
-// (ems.present, ems.version, ems.frame, ems.pages) and each camera's controller board at
-// its I/O base (at200.N.present, at200.N.dsp). Tests reach the models through the lookups.
+// (ems.present, ems.version, ems.frame, ems.pages, ems.map_us) and each camera's
+// controller board at its I/O base (at200.N.present, at200.N.dsp). Tests reach the models through the lookups.
 #pragma once
 
 #include "platform/machine.h"
