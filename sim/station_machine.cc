@@ -10,6 +10,7 @@
 #include "sim/camera_head.h"
 #include "sim/camera_wiring.h"
 #include "sim/pulse_port.h"
+#include "sim/sky_config.h"
 
 namespace sim {
 
@@ -58,6 +59,7 @@ std::string build_station_machine(platform::Settings& settings) {
   configure_file_faults(m, settings);
   reset_camera_heads();
   install_pulse_port();
+  configure_sky(settings);
   wire_camera_hardware(m, settings);
   auto problem = settings.check();
   return problem ? *problem : std::string();
