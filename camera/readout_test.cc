@@ -19,6 +19,7 @@
 #include "interp/program.h"
 #include "platform/machine.h"
 #include "sim/camera_head.h"
+#include "sim/ccd_physics.h"
 #include "station/date_time.h"
 #include "tests/camera_fixture.h"
 #include "tests/port_trace.h"
@@ -179,7 +180,7 @@ TEST_F(ReadoutTest, DarkCurrentGrowsWithExposureTimeAndTemperatureButNotInABias)
     SCOPED_TRACE(testing::Message() << d.exposure << " at " << d.temperature_c);
     start_cameras();
     use_quiet_ccd(0, dark_only);
-    board(0).ccd().electronics().dark_e_per_s = 80;
+    board(0).ccd().electronics().dark_factor = 80 / sim::dark_current(-30);
     sim::camera_head(0).ccd_temperature_c = d.temperature_c;
     run_line("scale 1000 type 3 expose 10 rd");
     const std::vector<uint16_t> bias = image(65536);
