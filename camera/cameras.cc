@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "afb/serial.h"
 #include "camera/ccd_table.h"
 #include "interp/report.h"
 
@@ -33,6 +34,7 @@ void select_camera(int n) {
   }
   point_at(n);
   cur_compress = camera_slots[n].compress_flag;
+  afb::serial_activate(n);
 }
 
 void set_record_defaults() {

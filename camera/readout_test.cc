@@ -178,7 +178,7 @@ TEST_F(ReadoutTest, DarkCurrentGrowsWithExposureTimeAndTemperatureButNotInABias)
   for (Dark d :
        {Dark{"expose 10", -30, 400}, Dark{"expose 20", -30, 800}, Dark{"expose 10", -24, 800}}) {
     SCOPED_TRACE(testing::Message() << d.exposure << " at " << d.temperature_c);
-    start_cameras();
+    start_cameras("com.0.present = 0\n");  // no auxiliary board to report the cooler's progress
     use_quiet_ccd(0, dark_only);
     board(0).ccd().electronics().dark_factor = 80 / sim::dark_current(-30);
     sim::camera_head(0).ccd_temperature_c = d.temperature_c;

@@ -1,6 +1,7 @@
 // Console and script line input.
 #include "interp/line_reader.h"
 
+#include "display/vesa.h"
 #include "display/video_mode.h"
 #include "interp/interp_state.h"
 #include "interp/program.h"
@@ -25,6 +26,7 @@ bool switch_display(int code) {
     return true;
   }
   if (code == platform::kScanRight) {
+    display::graphics_init();
     console_on = 0;
     return true;
   }

@@ -45,6 +45,15 @@ void Console::open(int in_fd, FILE* out, FILE* err) {
 }
 
 void Console::pull(int timeout_ms) {
+  if (key_source_) {
+    size_t before = keys_.size();
+    key_source_(keys_);
+    if (keys_.size() > before) {
+      timeout_ms = 0;
+    } else if (timeout_ms < 0 || timeout_ms > kKeySourcePollMs) {
+      timeout_ms = kKeySourcePollMs;
+    }
+  }
   if (eof_) return;
   pollfd p{in_fd_, POLLIN, 0};
   int ready = poll(&p, 1, timeout_ms);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,15 @@ constexpr int kKeyExtended = 0;
 constexpr int kScanLeft = 0x4B;
 constexpr int kScanRight = 0x4D;
 
+// How often a wait for a key asks an extra key source (see set_key_source).
+constexpr int kKeySourcePollMs = 20;
+
 // What ends an idle wait besides the next device event.
 enum class Wake { kKeyOrTime, kTime };
+
+// A keyboard besides the input descriptor (a window's, say): asked for its keys whenever
+// the console looks for keys, it appends those it has, already as PC keys. Never blocks.
+using KeySource = std::function<void(std::deque<int>& keys)>;
 
 class Console {
  public:
@@ -32,6 +40,9 @@ class Console {
   // is put in raw mode. The console does not own them.
   void open(int in_fd, FILE* out, FILE* err);
   bool is_terminal() const { return terminal_; }
+  // Adds `source` to the keyboard (an empty function removes it). While there is one,
+  // a read that waits for a key still asks the source every kKeySourcePollMs.
+  void set_key_source(KeySource source) { key_source_ = std::move(source); }
 
   // Never blocks.
   bool key_waiting();
@@ -68,6 +79,7 @@ class Console {
   std::string raw_;      // terminal bytes not yet translated (a partial escape sequence)
   std::deque<int> keys_;
   std::deque<int> line_;  // buffered standard input
+  KeySource key_source_;
 };
 
 Console& console();

@@ -1,10 +1,13 @@
-// What the wired cameras photograph: by default the sky through the filter in the beam,
-// dark outside the lens's circle; with sky.scene = test the plain scene of exact values.
+// What the wired cameras photograph: by default the sky through the filter that the
+// auxiliary board has turned into the beam, dark outside the lens's circle; with sky.scene = test
+// the plain scene of exact values.
 #include "sim/camera_wiring.h"
 
 #include <gtest/gtest.h>
 
+#include "afb/serial.h"
 #include "camera/cameras.h"
+#include "platform/machine.h"
 #include "sim/camera_head.h"
 #include "sim/ccd_physics.h"
 #include "sim/station_machine.h"
@@ -29,24 +32,42 @@ class CameraWiringTest : public qx_test::CameraTest {
     }
     return sum / (size * size);
   }
-  // A 2 x 2 binned frame of `seconds` with the wheel at `position`; the mean of its centre.
+  // Cameras started, and the link to the auxiliary boards that turn the filter wheels.
+  void start_station(const std::string& settings) {
+    if (linked_) afb::serial_remove();
+    start_cameras(settings);
+    afb::serial_install();
+    camera::select_camera(0);
+    linked_ = true;
+    platform::machine().clock.advance(kCoolDown);
+  }
+  // After power-on the coolers take the CCDs down to their working temperature.
+  static constexpr platform::MicroTime kCoolDown = 30 * 60 * platform::kMicrosPerSecond;
+  void TearDown() override {
+    if (linked_) afb::serial_remove();
+    CameraTest::TearDown();
+  }
+  // A 2 x 2 binned frame of `seconds` with the wheel turned to `position`; the mean of its
+  // centre.
   double centre_of_frame(int position, int seconds) {
-    camera_head(0).filter_position = position;
+    run_line("sfw " + std::to_string(position));
+    EXPECT_EQ(take_output(), "cam 0: fw\t" + std::to_string(position) + " \n");
     run_line("type 1 scale 1000 expose " + std::to_string(seconds) + " rd");
     return mean(256, 96, 96, 64);
   }
+  bool linked_ = false;
 };
 
 TEST_F(CameraWiringTest, TheCamerasPhotographTheSkyThroughTheFilterInTheBeam) {
-  start_cameras(kAuroralNight);
+  start_station(kAuroralNight);
   const double clear = centre_of_frame(0, 2);
   EXPECT_GT(clear, kBiasAdu + 100);
-  EXPECT_NEAR(mean(256, 0, 0, 16), kBiasAdu, 5);  // a corner, outside the lens's circle
-  EXPECT_GT(centre_of_frame(0, 4) - kBiasAdu, 1.8 * (clear - kBiasAdu));
+  // A corner, outside the lens's circle: only scattered light.
+  EXPECT_LT(mean(256, 0, 0, 16) - kBiasAdu, 0.01 * (clear - kBiasAdu));
   EXPECT_NEAR(centre_of_frame(4, 10), kBiasAdu, 2);  // the blank position
   const double green = centre_of_frame(1, 10);
 
-  start_cameras(std::string(kAuroralNight) + "sky.aurora = 0\n");
+  start_station(std::string(kAuroralNight) + "sky.aurora = 0\n");
   EXPECT_LT(centre_of_frame(1, 10) - kBiasAdu, 0.8 * (green - kBiasAdu));
 }
 

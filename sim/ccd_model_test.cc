@@ -84,6 +84,7 @@ TEST_F(CcdModelTest, ThePreampOffLeavesOnlyTheBiasAndTheConverterClips) {
 
 TEST_F(CcdModelTest, DarkCurrentFollowsTemperatureAndMppMode) {
   light(0);
+  camera_head(0).ccd_temperature_c = -30;
   ccd_.electronics().dark_factor = 0.5 / dark_current(-30);  // 0.5 e-/s at -30 C in MPP mode
   EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 50);
   camera_head(0).ccd_temperature_c = -24;

@@ -7,10 +7,16 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
+#include "sim/afb_firmware.h"
 #include "sim/camera_head.h"
 #include "sim/camera_wiring.h"
+#include "sim/display_wiring.h"
+#include "sim/pc_bios.h"
+#include "sim/pic8259.h"
 #include "sim/pulse_port.h"
+#include "sim/serial_bridge.h"
 #include "sim/sky_config.h"
+#include "sim/uart8250.h"
 
 namespace sim {
 
@@ -50,6 +56,52 @@ void configure_clock(platform::Machine& m, platform::Settings& settings) {
   }
 }
 
+// Settings of board N make no sense where no board model sits on COM N+1.
+void reject_board_settings(platform::Settings& settings, int board, const std::string& why) {
+  for (const std::string& key : settings.keys_with_prefix("afb." + std::to_string(board) + "."))
+    settings.reject(key, why);
+}
+
+// The serial link: the master interrupt controller, a UART on COM1 (IRQ4) and COM2
+// (IRQ3) with its camera's auxiliary board, or a host device, behind it, and the BIOS.
+void wire_serial_link(platform::Machine& m, platform::Settings& settings) {
+  constexpr uint16_t kComBase[2] = {0x3F8, 0x2F8};
+  constexpr int kComIrq[2] = {4, 3};
+  auto& pic = m.own<Pic8259>();
+  m.bus.attach(0x20, 2, &pic);
+  m.cpu.attach_interrupt_line(&pic);
+  SerialPortTable ports{};
+  for (int n = 0; n < 2; ++n) {
+    std::string com = "com." + std::to_string(n) + ".";
+    bool present = settings.get_int(com + "present", 1, 0, 1) == 1;
+    bool fifo = settings.get_int(com + "fifo", 0, 0, 1) == 1;
+    std::string device = settings.get_string(com + "device", "");
+    if (!present) {
+      for (const char* key : {"fifo", "device"})
+        if (settings.has(com + key)) settings.reject(com + key, "the port is absent");
+      reject_board_settings(settings, n, "its serial port is absent");
+      continue;
+    }
+    auto& uart = m.own<Uart8250>(m, fifo ? UartChip::k16550A : UartChip::k16450);
+    if (fifo) uart.write8(2, 0x01);  // FIFOs on, as another program left them
+    m.bus.attach(kComBase[n], 8, &uart);
+    uart.connect_irq([&pic, irq = kComIrq[n]](bool level) { pic.set_irq(irq, level); });
+    ports[n] = kComBase[n];
+    if (!device.empty()) {
+      auto& bridge = m.own<SerialBridge>(m, device);
+      if (!bridge.error().empty()) settings.reject(com + "device", bridge.error());
+      bridge.connect_line(&uart, uart.format());
+      uart.connect_line(&bridge);
+      reject_board_settings(settings, n, "its serial port is bridged to a device");
+    } else {
+      auto& board = m.own<AfbFirmware>(m, n, read_afb_settings(settings, n));
+      board.connect_line(&uart);
+      uart.connect_line(&board);
+    }
+  }
+  install_pc_bios(m, ports);
+}
+
 }  // namespace
 
 std::string build_station_machine(platform::Settings& settings) {
@@ -59,8 +111,10 @@ std::string build_station_machine(platform::Settings& settings) {
   configure_file_faults(m, settings);
   reset_camera_heads();
   install_pulse_port();
-  configure_sky(settings);
   wire_camera_hardware(m, settings);
+  wire_serial_link(m, settings);
+  wire_display(m, settings);
+  configure_sky(settings);
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }

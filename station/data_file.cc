@@ -13,6 +13,7 @@
 namespace station {
 
 DataRecord data_record;
+DataRecord readout_data_record;
 
 namespace {
 std::unique_ptr<platform::DosFile> g_file;

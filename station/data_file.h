@@ -33,6 +33,9 @@ static_assert(offsetof(DataRecord, dark_seq) == 70 && offsetof(DataRecord, flat_
 static_assert(offsetof(DataRecord, last_file) == 94);
 
 extern DataRecord data_record;
+// qxb: the copy of data_record that rd takes right after its header snapshot; the file
+// writer stores it (completed with the new last file) in the data file.
+extern DataRecord readout_data_record;
 
 // Opens (creating) the data file in the files directory and loads the record: kept when
 // its day of month is today's, otherwise started afresh for today. Ends the program

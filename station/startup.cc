@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "afb/afb_protocol.h"
+#include "afb/serial.h"
 #include "camera/camera_startup.h"
 #include "camera/cameras.h"
 #include "display/video_mode.h"
@@ -109,7 +111,11 @@ void startup(int argc, char** argv) {
   CommandLine command_line = read_command_line(argc, argv);
   read_startup_file(directories.files + command_line.startup_file);
 
-  for (int n : {1, 0}) camera::select_camera(n);
+  afb::serial_install();
+  for (int n : {1, 0}) {
+    camera::select_camera(n);
+    afb::reset_afb();
+  }
 
   if (command_log_is_open()) write_record("started", started_date, started_time);
   run_xeq_line(command_line.xeq_line);
@@ -125,6 +131,7 @@ void shutdown() {
   temperature_log_close();
   close_data_file();
   image::release_camera_buffers();
+  afb::serial_remove();
   display::set_video_mode(display::kTextMode);
   if (!interp::is_qxb()) platform::exit_program(255);
 }

@@ -1,0 +1,178 @@
+// Auxiliary board firmware model.
+#include "sim/afb_firmware.h"
+
+#include <algorithm>
+#include <string>
+
+#include "afb/afb_codes.h"
+#include "sim/afb_sensors.h"
+#include "sim/camera_head.h"
+
+namespace sim {
+
+namespace {
+
+constexpr platform::MicroTime kCommandTime = 2'000;  // decoding and one conversion
+constexpr platform::MicroTime kResetTime = 50'000;   // the firmware restarts
+constexpr platform::MicroTime kClimateStep = 5 * platform::kMicrosPerSecond;
+
+constexpr int kWheelPositions = 5;
+constexpr uint8_t kRevision = 2;          // bits 7-3 of the ID answer
+constexpr uint8_t kWheelAtRest = 0x08;    // bit 3 of the position answers
+constexpr uint8_t kStatusOn = 0x01;       // heater running, mains present, fan turning
+constexpr uint8_t kNotUnderstood = 0x15;  // ASCII NAK, to any other code
+
+bool is_wheel_move(uint8_t code) {
+  return code >= afb::kCodeSetWheel && code < afb::kCodeSetWheel + kWheelPositions;
+}
+
+int wheel_steps(int from, int to) {
+  int forward = (to - from + kWheelPositions) % kWheelPositions;
+  return std::min(forward, kWheelPositions - forward);  // the shorter way round
+}
+
+// The command code of an afb.N.reply.CODE key, or -1 when CODE is not 0x00..0x7F.
+int reply_code(const std::string& suffix) {
+  if (suffix.size() < 3 || suffix[0] != '0' || (suffix[1] != 'x' && suffix[1] != 'X')) return -1;
+  auto code = platform::Settings::parse_number(suffix);
+  return code && *code >= 0 && *code <= afb::kCodeMask ? static_cast<int>(*code) : -1;
+}
+
+}  // namespace
+
+AfbSettings read_afb_settings(platform::Settings& settings, int board) {
+  std::string prefix = "afb." + std::to_string(board) + ".";
+  AfbSettings s;
+  s.id = static_cast<int>(settings.get_int(prefix + "id", board, 0, 7));
+  s.silent = settings.get_int(prefix + "silent", 0, 0, 1) == 1;
+  s.late = settings.get_int(prefix + "late", 0, 0, 1) == 1;
+  s.wheel_step = settings.get_int(prefix + "wheel_step", 200, 0, 60'000) * 1000;
+  if (settings.has(prefix + "reset_ack"))
+    s.answer[afb::kCodeReset] =
+        static_cast<int16_t>(settings.get_int(prefix + "reset_ack", 0, 0, 255));
+  std::string reply_prefix = prefix + "reply.";
+  for (const std::string& key : settings.keys_with_prefix(reply_prefix)) {
+    int code = reply_code(key.substr(reply_prefix.size()));
+    if (code < 0) {
+      settings.reject(key, "the command code must be hexadecimal, 0x00 to 0x7F");
+    } else if (s.answer[code] >= 0) {
+      settings.reject(key, "that command's answer is already set");
+    } else {
+      s.answer[code] = static_cast<int16_t>(settings.get_int(key, 0, 0, 255));
+    }
+  }
+  return s;
+}
+
+AfbFirmware::AfbFirmware(platform::Machine& machine, int board, const AfbSettings& settings)
+    : machine_(machine), board_(board), settings_(settings), power_on_(machine.clock.now()) {
+  update_camera_head();
+}
+
+AfbFirmware::~AfbFirmware() {
+  machine_.events.cancel(command_event_);
+  machine_.events.cancel(climate_event_);
+  for (const auto& answer : on_the_line_) machine_.events.cancel(answer.first);
+}
+
+void AfbFirmware::line_receive(uint8_t byte, const LineFormat& format) {
+  if (format != kLine9600_8N2) return;  // a framing error: the firmware drops the character
+  if (s_.restarting) return;
+  s_.commands.push_back(byte);
+  if (!s_.busy) start_next_command();
+}
+
+void AfbFirmware::start_next_command() {
+  if (s_.commands.empty()) {
+    s_.busy = false;
+    return;
+  }
+  s_.busy = true;
+  uint8_t code = s_.commands.front() & afb::kCodeMask;  // the camera bit is not looked at
+  s_.commands.pop_front();
+  s_.restarting = code == afb::kCodeReset;
+  platform::MicroTime duration = s_.restarting ? kResetTime : kCommandTime;
+  if (is_wheel_move(code)) {
+    int steps = wheel_steps(s_.wheel_position, code - afb::kCodeSetWheel);
+    duration += steps * settings_.wheel_step;
+    s_.wheel_position = code - afb::kCodeSetWheel;
+    s_.wheel_moving = steps > 0;
+    if (s_.wheel_moving) camera_head(board_).filter_position = -1;
+  }
+  command_event_ = machine_.events.schedule(machine_.clock.now() + duration,
+                                            [this, code] { finish_command(code); });
+}
+
+void AfbFirmware::finish_command(uint8_t code) {
+  command_event_ = 0;
+  s_.restarting = false;
+  s_.wheel_moving = false;
+  update_camera_head();
+  uint8_t answer = own_answer(code);
+  if (settings_.answer[code] >= 0) answer = static_cast<uint8_t>(settings_.answer[code]);
+  if (!settings_.silent) send(answer);
+  start_next_command();
+}
+
+uint8_t AfbFirmware::own_answer(uint8_t code) {
+  platform::MicroTime now = machine_.clock.now();
+  Climate climate = station_climate(board_, now, power_on_);
+  Supplies supplies = supply_voltages(board_, now);
+  if (is_wheel_move(code) || code == afb::kCodeRfw)
+    return static_cast<uint8_t>(kWheelAtRest | s_.wheel_position);
+  switch (code) {
+    case afb::kCodeCamid:
+      return static_cast<uint8_t>(kRevision << 3 | settings_.id);
+    case afb::kCodeTei:
+      return temperature_reading(climate.internal_c);
+    case afb::kCodeTee:
+      return temperature_reading(climate.external_c);
+    case afb::kCodeTd:
+      return temperature_reading(climate.dome_c);
+    case afb::kCodeTcf:
+      return temperature_reading(climate.ccd_c);
+    case afb::kCodeTfw:
+      return temperature_reading(climate.wheel_c);
+    case afb::kCodeHeater:
+      return climate.heater_on ? kStatusOn : 0;
+    case afb::kCodeAcpower:
+      return kStatusOn;
+    case afb::kCodeFstat:
+      return kStatusOn;
+    case afb::kCodePlus5:
+      return voltage_reading(supplies.plus5_v, kPlus5FullScaleV);
+    case afb::kCodePlus15:
+      return voltage_reading(supplies.plus15_v, kFifteenFullScaleV);
+    case afb::kCodeMinus15:
+      return voltage_reading(supplies.minus15_v, kFifteenFullScaleV);
+    case afb::kCodeReset:
+      return afb::kResetAcknowledge;
+    default:
+      return kNotUnderstood;
+  }
+}
+
+void AfbFirmware::send(uint8_t byte) {
+  platform::MicroTime ready = machine_.clock.now() + (settings_.late ? kLateAnswer : 0);
+  platform::MicroTime start = std::max(ready, s_.transmit_free);
+  s_.transmit_free = start + kLine9600_8N2.character_time();
+  platform::EventId id = machine_.events.schedule(s_.transmit_free, [this] { deliver(); });
+  on_the_line_.emplace_back(id, byte);
+}
+
+void AfbFirmware::deliver() {
+  uint8_t byte = on_the_line_.front().second;
+  on_the_line_.pop_front();
+  if (line_) line_->line_receive(byte, kLine9600_8N2);
+}
+
+void AfbFirmware::update_camera_head() {
+  machine_.events.cancel(climate_event_);
+  CameraHead& head = camera_head(board_);
+  head.ccd_temperature_c = station_climate(board_, machine_.clock.now(), power_on_).ccd_c;
+  if (!s_.wheel_moving) head.filter_position = s_.wheel_position;
+  climate_event_ = machine_.events.schedule(machine_.clock.now() + kClimateStep,
+                                            [this] { update_camera_head(); });
+}
+
+}  // namespace sim

@@ -1,0 +1,150 @@
+// The picture file as the station's drawing changes it, in machine time.
+#include "sim/screen_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "display/draw.h"
+#include "display/vesa.h"
+#include "display/video_mode.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+#include "sim/display_wiring.h"
+#include "tests/png_reader.h"
+#include "tests/station_fixture.h"
+
+namespace sim {
+namespace {
+
+class ScreenMonitorTest : public qx_test::StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    picture = scratch() + "screen.png";
+    setenv("QX_SCREEN", picture.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QX_SCREEN");
+    StationTest::TearDown();
+  }
+  static void run_for(platform::MicroTime t) {
+    platform::Machine& m = platform::machine();
+    for (platform::MicroTime end = m.clock.now() + t; m.clock.now() < end;) m.idle_jump();
+  }
+  bool picture_exists() const { return std::filesystem::exists(picture); }
+  int written() const { return display_adapter().monitor.pictures_written(); }
+
+  std::string picture;
+};
+
+using Rgb = std::array<uint8_t, 3>;
+
+TEST_F(ScreenMonitorTest, DrawingReachesTheFileAsOnePictureShortlyAfter) {
+  display::graphics_init();
+  display::hline(0, 640, 0, 112);     // red at medium intensity
+  display::hline(0, 640, 479, 63);    // white of the grey ramp
+  display::put_pixel(320, 240, 120);  // green at medium intensity
+  EXPECT_FALSE(picture_exists());
+  run_for(kPictureSettle);
+  ASSERT_TRUE(picture_exists());
+  EXPECT_EQ(written(), 1);
+  auto png = qx_test::read_png(picture);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->at(100, 0), (Rgb{113, 0, 0}));
+  EXPECT_EQ(png->at(639, 479), (Rgb{255, 255, 255}));
+  EXPECT_EQ(png->at(320, 240), (Rgb{0, 113, 0}));
+  EXPECT_EQ(png->at(100, 100), (Rgb{0, 0, 0}));
+}
+
+TEST_F(ScreenMonitorTest, NothingIsRewrittenWhileThePictureStaysTheSame) {
+  display::graphics_init();
+  run_for(kPictureSettle);
+  ASSERT_TRUE(picture_exists());
+  std::filesystem::remove(picture);
+  display::set_bank(3);  // adapter activity that changes nothing
+  display::set_dac(0, 0, 0, 0);
+  display::hline(0, 10, 0, 0);
+  run_for(4 * kPictureScan);
+  EXPECT_FALSE(picture_exists());
+  EXPECT_EQ(written(), 1);
+}
+
+TEST_F(ScreenMonitorTest, WritesThatNoDeviceSeesAreFoundByTheScan) {
+  display::graphics_init();
+  run_for(kPictureSettle);
+  *display::window(0) = 63;  // straight into the window, no bank switch or port
+  run_for(kPictureScan + kPictureSettle);
+  EXPECT_EQ(written(), 2);
+  EXPECT_EQ(qx_test::read_png(picture)->at(0, 0), (Rgb{255, 255, 255}));
+}
+
+TEST_F(ScreenMonitorTest, PaletteChangesShowToo) {
+  display::graphics_init();
+  display::put_pixel(1, 1, 200);
+  run_for(kPictureSettle);
+  display::set_dac(200, 63, 0, 63);
+  run_for(kPictureSettle);
+  EXPECT_EQ(qx_test::read_png(picture)->at(1, 1), (Rgb{255, 0, 255}));
+}
+
+TEST_F(ScreenMonitorTest, TextModeWritesThePictureSoFarAndStopsWatching) {
+  display::graphics_init();
+  display::hline(0, 640, 10, 112);
+  display::hline(0, 640, 11, 32);  // grey of the ramp, not the adapter's blue
+  display::set_video_mode(display::kTextMode);
+  ASSERT_TRUE(picture_exists());
+  EXPECT_EQ(qx_test::read_png(picture)->at(5, 10), (Rgb{113, 0, 0}));
+  EXPECT_EQ(qx_test::read_png(picture)->at(5, 11), (Rgb{130, 130, 130}));
+  *display::window(0) = 15;
+  run_for(4 * kPictureScan);
+  EXPECT_EQ(written(), 1);
+}
+
+TEST_F(ScreenMonitorTest, ProgramEndWritesThePictureNotYetWritten) {
+  display::graphics_init();
+  run_for(kPictureSettle);
+  EXPECT_EXIT(
+      {
+        std::fill_n(display::window(20 * 640), 640, uint8_t{112});  // no device sees this
+        platform::exit_program(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(qx_test::read_png(picture)->at(5, 20), (Rgb{113, 0, 0}));
+}
+
+TEST_F(ScreenMonitorTest, PictureGoesToQxScreenOrTheLogDirectory) {
+  const std::string dir = scratch() + "Logs";
+  std::filesystem::create_directory(dir);
+  unsetenv("QX_SCREEN");
+  unsetenv("QX_LOG");
+  EXPECT_EQ(ScreenMonitor::picture_path(), "QX_SCREEN.PNG");
+  setenv("QX_LOG", (dir + "\\").c_str(), 1);
+  EXPECT_EQ(ScreenMonitor::picture_path(), dir + "/QX_SCREEN.PNG");
+  setenv("QX_SCREEN", (scratch() + "LOGS\\now.png").c_str(), 1);
+  EXPECT_EQ(ScreenMonitor::picture_path(), dir + "/now.png");  // DOS names: any letter case
+  unsetenv("QX_LOG");
+}
+
+TEST_F(ScreenMonitorTest, UnwritablePictureIsReportedOnceAndTriedAgain) {
+  std::string dir = scratch() + "later";
+  picture = dir + "/screen.png";
+  setenv("QX_SCREEN", picture.c_str(), 1);
+  display::graphics_init();
+  run_for(kPictureSettle);
+  display::put_pixel(0, 0, 9);
+  run_for(4 * kPictureScan);
+  std::string errors = take_errors();
+  EXPECT_NE(errors.find("QX graphics screen: cannot write " + picture), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("cannot write", errors.find("cannot write") + 1), std::string::npos)
+      << errors;
+  std::filesystem::create_directory(dir);
+  run_for(kPictureScan + kPictureSettle);
+  EXPECT_TRUE(picture_exists());
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,79 @@
+// What a capture of the adapter holds, and the PNG file it becomes.
+#include "sim/screen_picture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/png_reader.h"
+
+namespace sim {
+namespace {
+
+class ScreenPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qx-picture-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    platform::Regs r;
+    r.ax = 0x4F02;
+    r.bx = 0x0101;
+    bios.call(r);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  platform::ConventionalMemory memory;
+  VgaDac dac;
+  VgaSequencer sequencer;
+  VbeBios bios{VbeConfig{}, memory, dac, sequencer};
+  std::string dir;
+};
+
+TEST_F(ScreenPictureTest, CaptureShowsTheScreenThroughThePaletteOrBlackWhenBlanked) {
+  bios.video_memory()[0] = 40;              // red
+  bios.video_memory()[640 * 480 - 1] = 15;  // white, the last pixel shown
+  bios.video_memory()[640 * 480] = 15;      // past the screen: not shown
+  ScreenPicture p = capture_picture(bios, dac, sequencer);
+  ASSERT_EQ(p.pixels.size(), size_t{640 * 480});
+  EXPECT_EQ(p.pixels[0], 40);
+  EXPECT_EQ(p.pixels.back(), 15);
+  EXPECT_EQ(p.palette[40 * 3], 255);
+  EXPECT_EQ(p.palette[40 * 3 + 1], 0);
+  EXPECT_EQ(p.palette[6 * 3 + 1], 85);  // brown's green, 21 of 63
+
+  sequencer.write16(VgaSequencer::kIndex, 0x2101);
+  ScreenPicture blank = capture_picture(bios, dac, sequencer);
+  EXPECT_TRUE(
+      std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(blank.palette.begin(), blank.palette.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ScreenPictureTest, PngHoldsThePictureAndNoTemporaryStays) {
+  for (int x = 0; x < 640; ++x) bios.video_memory()[x] = static_cast<uint8_t>(x % 256);
+  ScreenPicture p = capture_picture(bios, dac, sequencer);
+  std::string path = dir + "/screen.png", error;
+  ASSERT_TRUE(write_picture_png(p, path, error)) << error;
+  auto back = qx_test::read_png(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 640);
+  EXPECT_EQ(back->height, 480);
+  for (int x = 0; x < 640; ++x) {
+    const uint8_t* c = &p.palette[size_t(x % 256) * 3];
+    EXPECT_EQ(back->at(x, 0), (std::array<uint8_t, 3>{c[0], c[1], c[2]})) << x;
+  }
+  EXPECT_EQ(back->at(5, 5), (std::array<uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(ScreenPictureTest, UnwritablePlaceIsReported) {
+  std::string error;
+  EXPECT_FALSE(
+      write_picture_png(capture_picture(bios, dac, sequencer), dir + "/no/such/dir.png", error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace sim
