@@ -187,9 +187,8 @@ TEST_F(SetupCommandsTest, CfifoPulsesTheFifoReset) {
   const uint8_t control = board(0).control();
   qx_test::PortTrace trace(platform::machine().bus, 0x220, 16, board(0));
   run_line("cfifo");
-  const std::vector<PortAccess> expected = {
-      {true, kControl, uint8_t(control & ~kControlFifoRun)},
-      {true, kControl, uint8_t(control | kControlFifoRun)}};
+  const std::vector<PortAccess> expected = {{true, kControl, uint8_t(control & ~kControlFifoRun)},
+                                            {true, kControl, uint8_t(control | kControlFifoRun)}};
   EXPECT_EQ(trace.writes(), expected);
 }
 

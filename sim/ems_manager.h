@@ -15,10 +15,10 @@
 namespace sim {
 
 struct EmsConfig {
-  bool present = true;              // false: no driver at all
-  uint8_t version = 0x40;           // BCD, reported by function 46h
-  uint16_t frame_segment = 0xD000;  // 0: configured without a page frame
-  int pages = 64;                   // the pool: both cameras' 32 pages
+  bool present = true;               // false: no driver at all
+  uint8_t version = 0x40;            // BCD, reported by function 46h
+  uint16_t frame_segment = 0xD000;   // 0: configured without a page frame
+  int pages = 64;                    // the pool: both cameras' 32 pages
   platform::MicroTime map_time = 0;  // machine time one page-map call takes (a slow driver)
 };
 
