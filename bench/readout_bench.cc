@@ -3,7 +3,7 @@
 // in EMS against the DSP's own readout time, and the FIFO overflows among the readouts. The
 // DSP's time is given twice: as words x pixel period, and as the machine time the same rd
 // takes on a virtual clock (the whole readout script: conversions and the line shifts). Also
-// the CPU that rd takes while it waits for a long exposure.
+// the CPU that rd takes while it waits for an exposure.
 //
 //   readout_bench [readouts per speed (20)] [exposure wait seconds (5)]
 #include <sys/resource.h>
@@ -114,21 +114,29 @@ int main(int argc, char** argv) {
                 readouts);
   }
 
-  // The wait's share: rd through an exposure less an rd of the same frame without one.
+  // The wait: rd through exposures of two lengths, less an rd of the same frame without
+  // one. What grows with the exposure is the wait itself; the rest is the scene rendered
+  // when the shutter opens (a first exposure builds the lens's geometry beforehand).
   start_station(false);
-  run_line("type 3");
+  run_line("type 1 scale 1 expose 10 rd type 3");
   expose_bias();
   double cpu0 = cpu_seconds();
   run_line("rd");
   const double readout_cpu = cpu_seconds() - cpu0;
-  run_line("type 1 scale 1 expose " + std::to_string(int(wait_s * 1000)));
-  cpu0 = cpu_seconds();
-  auto t0 = std::chrono::steady_clock::now();
-  run_line("rd");
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double wait_cpu = cpu_seconds() - cpu0 - readout_cpu;
-  std::printf("rd waiting through a %.1f s exposure: %.3f s CPU in %.2f s (%.2f%% of one core)\n",
-              wait_s, wait_cpu, wall, 100.0 * wait_cpu / wall);
+  double wall[2], cpu[2];
+  for (int n = 0; n < 2; ++n) {
+    run_line("type 1 scale 1 expose " + std::to_string(int((n + 1) * wait_s * 1000)));
+    cpu0 = cpu_seconds();
+    auto t0 = std::chrono::steady_clock::now();
+    run_line("rd");
+    wall[n] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu[n] = cpu_seconds() - cpu0 - readout_cpu;
+  }
+  const double per_second = (cpu[1] - cpu[0]) / (wall[1] - wall[0]);
+  std::printf(
+      "rd waiting through %.0f s and %.0f s exposures: %.3f s and %.3f s CPU;\n"
+      "  the wait %.2f%% of one core, the scene at each shutter opening %.3f s\n",
+      wait_s, 2 * wait_s, cpu[0], cpu[1], 100.0 * per_second, cpu[0] - per_second * wall[0]);
   std::fclose(quiet);
   return 0;
 }
