@@ -10,11 +10,10 @@
 #include "interp/report.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "station/data_file.h"
 #include "station/idle.h"
 
 namespace camera {
-
-station::DataRecord readout_data_record;
 
 namespace {
 
@@ -95,7 +94,7 @@ Position cmd_rd(Position p) {
     interp::report_msg(interp::kError, "FIFO overflow detected for controller %X.\n", at200_base);
   }
   take_header_snapshot();
-  if (interp::is_qxb()) readout_data_record = station::data_record;
+  if (interp::is_qxb()) station::readout_data_record = station::data_record;
   return p;
 }
 

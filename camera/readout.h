@@ -1,10 +1,10 @@
 // The readout of the current camera (command rd): the wait for its exposure to end, the
 // transfer of its CCD into the camera's EMS buffer, and the header snapshot that the file
-// writer works from. In qxb each readout also keeps a copy of the daily data block.
+// writer works from. In qxb each readout also copies the daily data block into
+// station::readout_data_record for the file writer.
 #pragma once
 
 #include "platform/clock.h"
-#include "station/data_file.h"
 
 namespace camera {
 
@@ -14,9 +14,5 @@ constexpr platform::MicroTime kExposureWaitMargin = 60 * platform::kMicrosPerSec
 // How long rd waits for the first word of a readout: 1048575 polls of the FIFO status, at
 // about 1 us each on the ISA bus (a second).
 constexpr platform::MicroTime kFirstWordBound = 1'048'575;
-
-// qxb: the daily data block as it was at the last readout that got data, taken right after
-// that readout's header snapshot; the qxb file writer stores it in the data file.
-extern station::DataRecord readout_data_record;
 
 }  // namespace camera

@@ -20,6 +20,7 @@
 #include "platform/machine.h"
 #include "sim/camera_head.h"
 #include "sim/ccd_physics.h"
+#include "station/data_file.h"
 #include "station/date_time.h"
 #include "tests/camera_fixture.h"
 #include "tests/port_trace.h"
@@ -256,12 +257,12 @@ TEST_F(ReadoutTest, ABreakEndsTheWaitWithoutReadingAndTheNextRdGoesOn) {
 TEST_F(ReadoutTest, QxbKeepsACopyOfTheDailyDataBlockWithEachReadout) {
   for (interp::Program program : {interp::Program::kQx, interp::Program::kQxb}) {
     interp::set_program(program);
-    readout_data_record = station::DataRecord{};
+    station::readout_data_record = station::DataRecord{};
     station::data_record.auroral_seq[3] = 17;
     std::strcpy(station::data_record.last_file[0], "A1502030.000");
     run_line("type 3 expose 0 rd");
-    const bool copied =
-        std::memcmp(&readout_data_record, &station::data_record, sizeof(station::DataRecord)) == 0;
+    const bool copied = std::memcmp(&station::readout_data_record, &station::data_record,
+                                    sizeof(station::DataRecord)) == 0;
     EXPECT_EQ(copied, program == interp::Program::kQxb);
   }
   interp::set_program(interp::Program::kQx);
