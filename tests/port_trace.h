@@ -34,7 +34,6 @@ class PortTrace : public platform::PortDevice {
   void record_reads(bool on) { reads_ = on; }
   const std::vector<PortAccess>& accesses() const { return accesses_; }
   std::vector<PortAccess> writes() const;
-  void clear() { accesses_.clear(); }
 
  private:
   platform::PortBus& bus_;
