@@ -134,6 +134,10 @@ void DspFirmware::host_command(int n, platform::MicroTime t) {
       send_index_ = 0;
       break;
     case kRunScript:
+      if (fault_ == DspFault::kWild) {
+        state_ = State::kStuck;
+        break;
+      }
       // A script runs from a copy of its own, so a new one may be stored meanwhile; a
       // run command that comes while one runs is not obeyed.
       if (!runner_.running()) runner_.start(t, script_, settings_);

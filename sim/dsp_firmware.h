@@ -36,7 +36,9 @@ class DspHostPort {
   virtual void set_flags(bool hf2, bool hf3) = 0;
 };
 
-enum class DspFault { kNone, kHang };  // kHang: a loaded program never becomes idle
+// kHang: a loaded program never becomes idle. kWild: a program starts and answers, but
+// runs wild (busy for good) as soon as it is told to run a script.
+enum class DspFault { kNone, kHang, kWild };
 
 class DspFirmware {
  public:

@@ -72,6 +72,7 @@ void EmsManager::call(platform::Regs& r) {
       break;
     case 0x44:
       status = map(r.al(), r.bx, r.dx);
+      take_time(config_.map_time);
       break;
     case 0x45:
       status = deallocate(r.dx);
@@ -136,6 +137,17 @@ void EmsManager::unmap(int physical) {
   machine_.memory.unmap_window(uint32_t{config_.frame_segment} * 16 + physical * kPageBytes,
                                kPageBytes);
   mapped_[physical].reset();
+}
+
+void EmsManager::take_time(platform::MicroTime t) {
+  platform::MachineClock& clock = machine_.clock;
+  const platform::MicroTime until = clock.now() + t;
+  if (clock.is_virtual()) {
+    clock.advance_to(until);
+    return;
+  }
+  while (clock.now() < until) {
+  }
 }
 
 int EmsManager::free_pages() const {

@@ -15,10 +15,11 @@
 namespace sim {
 
 struct EmsConfig {
-  bool present = true;              // false: no driver at all
-  uint8_t version = 0x40;           // BCD, reported by function 46h
-  uint16_t frame_segment = 0xD000;  // 0: configured without a page frame
-  int pages = 64;                   // the pool: both cameras' 32 pages
+  bool present = true;               // false: no driver at all
+  uint8_t version = 0x40;            // BCD, reported by function 46h
+  uint16_t frame_segment = 0xD000;   // 0: configured without a page frame
+  int pages = 64;                    // the pool: both cameras' 32 pages
+  platform::MicroTime map_time = 0;  // machine time one page-map call takes (a slow driver)
 };
 
 class EmsManager {
@@ -48,6 +49,8 @@ class EmsManager {
   uint8_t deallocate(uint16_t handle);
   bool handle_in_use(uint16_t handle) const;
   void unmap(int physical);
+  // Returns only once `t` of machine time has gone by, as a slow driver would.
+  void take_time(platform::MicroTime t);
 
   platform::Machine& machine_;
   EmsConfig config_;
