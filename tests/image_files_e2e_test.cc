@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNotBuilt = "is not available in this build";
 constexpr const char* kShot = "type 1 scale 1000 expose 2 rd wthd";
 
 class ImageFilesProgramTest : public StationTest {
@@ -58,16 +57,9 @@ class ImageFilesProgramTest : public StationTest {
   }
 
   // True when this build can take an image (rd is built); else the test is skipped.
-  bool can_take_images() {
-    RunResult probe = run_piped("qx", {}, "rd\n", env());
-    fs::remove_all(scratch() + "IMAGES");
-    fs::create_directories(scratch() + "IMAGES");
-    return probe.out.find(kNotBuilt) == std::string::npos;
-  }
 };
 
 TEST_F(ImageFilesProgramTest, AReadoutAndTwoWthdMakeTwoNumberedFiles) {
-  if (!can_take_images()) GTEST_SKIP() << "needs rd";
   for (const char* program : {"qx", "qxb"}) {
     SCOPED_TRACE(program);
     fs::remove_all(scratch() + "IMAGES");
@@ -89,7 +81,6 @@ TEST_F(ImageFilesProgramTest, AReadoutAndTwoWthdMakeTwoNumberedFiles) {
 }
 
 TEST_F(ImageFilesProgramTest, AKillAndARestartTheSameDayNeverOverwriteAFile) {
-  if (!can_take_images()) GTEST_SKIP() << "needs rd";
   struct Case {
     const char* program;
     const char* faults;  // the first run's disk
