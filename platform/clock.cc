@@ -44,20 +44,18 @@ void MachineClock::use_virtual(MicroTime start) {
   virtual_now_ = start;
 }
 
-MicroTime MachineClock::now() const {
-  return virtual_ ? virtual_now_ : host_local_time() + offset_ - lost_;
-}
-
 void MachineClock::note_call() {
   if (virtual_) return;
   MicroTime t = monotonic_micros();
   if (last_call_ != 0 && t - last_call_ > kLostTimeThreshold) lost_ += t - last_call_ - kLostTimeThreshold;
   last_call_ = t;
+  host_now_ = host_local_time() + offset_ - lost_;
 }
 
 void MachineClock::resync() {
   lost_ = 0;
   last_call_ = monotonic_micros();
+  host_now_ = host_local_time() + offset_;
 }
 
 void MachineClock::advance(MicroTime delta) {
