@@ -111,8 +111,11 @@ TEST(HostClockTest, TimeTheHostTakesAwayIsNotMachineTime) {
   EXPECT_GE(gap, kLostTimeThreshold);
   EXPECT_LT(gap, 20'000);
   // An idle wait brings the machine back to the host's time.
+  MicroTime host_before = host_local_time();
   m.clock.resync();
-  EXPECT_NEAR(static_cast<double>(m.clock.now() - host_local_time()), 0.0, 5'000.0);
+  MicroTime host_after = host_local_time();
+  EXPECT_GE(m.clock.now(), host_before);
+  EXPECT_LE(m.clock.now(), host_after);
 }
 
 }  // namespace
