@@ -1,8 +1,11 @@
 // Fuzz target: the LZW compressor on arbitrary data. Its stream must equal the plain
 // reference coder's byte for byte, must not depend on how the data are handed to the
 // encoder, and must expand to the data again, within an output limit of their very size.
-// The first byte stretches the rest (repeated, each round XORed with its number) to reach
-// the code widths and dictionary resets of long images; the second sets the chunk size.
+// The first two bytes stretch the rest to reach the code widths and dictionary resets of long
+// images: it is repeated (byte 0 sets how often), each copy with the bits of byte 1 taken
+// from a pseudo-random sequence (0: plain repeats, long strings; 0xFF: noise, which fills
+// the dictionary fast). The third byte sets the chunk size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,14 +18,18 @@
 
 namespace {
 
-constexpr size_t kRoundBytes = 16;  // a stretch round adds at least this many bytes
+// Stretched data stop here: noise fills and resets the dictionary about three times.
+constexpr size_t kMaxBytes = 128 * 1024;
 
-std::vector<uint8_t> stretched(std::span<const uint8_t> seed, int rounds) {
+std::vector<uint8_t> stretched(std::span<const uint8_t> seed, int copies, uint8_t noise_bits) {
   std::vector<uint8_t> data(seed.begin(), seed.end());
-  if (seed.empty()) return data;
-  for (int r = 1; r < rounds; ++r)
-    for (size_t i = 0; i < std::max(seed.size(), kRoundBytes); ++i)
-      data.push_back(static_cast<uint8_t>(seed[i % seed.size()] ^ r ^ (i >> 4)));
+  uint32_t noise = 0x9E3779B9u;
+  for (int c = 1; c < copies && !seed.empty() && data.size() < kMaxBytes; ++c) {
+    for (uint8_t byte : seed) {
+      noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+      data.push_back(static_cast<uint8_t>(byte ^ (noise & noise_bits)));
+    }
+  }
   return data;
 }
 
@@ -50,9 +57,9 @@ void require(bool holds, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
-  if (size < 2) return 0;
-  const std::vector<uint8_t> data = stretched({raw + 2, size - 2}, 1 + raw[0] * 8);
-  const size_t chunk = 1 + size_t{raw[1]} * raw[1];
+  if (size < 3) return 0;
+  const std::vector<uint8_t> data = stretched({raw + 3, size - 3}, 1 + raw[0] * 64, raw[1]);
+  const size_t chunk = 1 + size_t{raw[2]} * raw[2];
 
   const std::vector<uint8_t> stream = image::lzw_compress(data);
   require(!stream.empty(), "no stream");
