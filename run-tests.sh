@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of QX (unit and end-to-end) with ctest.
+# Sets up, builds and runs every test of QX (unit and end-to-end) with ctest; then the
+# whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ (leak checks on); then each fuzz target for a short while from its committed
+# corpus (bench/fuzz_all.sh). Fails when any of the three fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
-cd build
-ctest --output-on-failure -j "$(nproc)" "$@"
+failed=()
+
+(cd build && ctest --output-on-failure -j "$(nproc)" "$@") || failed+=("tests")
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON >/dev/null
+cmake --build build-asan
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --output-on-failure -j "$(nproc)" "$@") || failed+=("sanitizer tests")
+
+bench/fuzz_all.sh 20 || failed+=("fuzzing")
+
+if ((${#failed[@]})); then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All passed: tests, sanitizer tests, fuzzing."

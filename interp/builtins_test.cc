@@ -99,6 +99,21 @@ TEST_F(BuiltinsTest, XeqFailuresStopTheLine) {
   EXPECT_EQ(bells(take_output()), 2);
 }
 
+TEST_F(BuiltinsTest, AScriptThatCallsItselfStopsWhenScriptsNestTooDeep) {
+  station::directories.script = scratch();
+  write_file("self", "beep\nxeq self\nprint 1\n");
+  EXPECT_EQ(run_line("xeq self beep"), "");
+  // Twelve scripts run, the thirteenth cannot be opened, and that stops every caller.
+  EXPECT_EQ(bells(take_output()), 12);
+  EXPECT_EQ(take_errors(), "Can't open " + scratch() + "self.\n");
+  EXPECT_EQ(run_state, kBreak);
+
+  // The nesting is back to none: the next line runs scripts again.
+  write_file("once", "beep\n");
+  EXPECT_EQ(run_line("xeq once"), "");
+  EXPECT_EQ(bells(take_output()), 1);
+}
+
 TEST_F(BuiltinsTest, XeqFindsAScriptWhateverTheLetterCase) {
   write_file("Scripts/OBS", "print 7\n");
   station::directories.script = scratch() + "scripts\\";

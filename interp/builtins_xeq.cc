@@ -1,4 +1,5 @@
 // The xeq statement: runs a script file line by line.
+#include <memory>
 #include <string>
 
 #include "interp/builtins.h"
@@ -12,16 +13,42 @@
 
 namespace interp {
 
+namespace {
+
+// Each running script keeps its file open. A DOS program has 20 file handles, five taken by
+// the standard devices and a few by the station's own files, so on the station PC scripts
+// nest about this deep before an open fails; deeper nesting (a script that calls itself)
+// fails the same way here, long before the stack would run out.
+constexpr int kMaxScriptNesting = 12;
+
+// The scripts running now.
+class Nesting {
+ public:
+  Nesting() { ++depth_; }
+  ~Nesting() { --depth_; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+  static int depth() { return depth_; }
+
+ private:
+  static inline int depth_ = 0;
+};
+
+}  // namespace
+
 Position cmd_xeq(Position p) {
   const char* name;
   p = take_text(p, &name);
   std::string path = station::directories.script + name;
-  auto file = platform::DosFile::open(path, platform::FileMode::kRead, true);
+  std::unique_ptr<platform::DosFile> file;
+  if (Nesting::depth() < kMaxScriptNesting)
+    file = platform::DosFile::open(path, platform::FileMode::kRead, true);
   if (!file) {
     platform::con_eprintf("Can't open %s.\n", path.c_str());
     run_state = kBreak;
     return p;
   }
+  Nesting running;
   platform::Console& con = platform::console();
   char line[kLineLimit + 1];
   Symbol* vector[kVectorSize];

@@ -35,15 +35,7 @@ void bind_console_interrupt() {
 
 }  // namespace
 
-int run_program(int argc, char** argv, Program variant) {
-  set_program(variant);
-  run_state = kRunning;
-  bind_console_interrupt();
-  platform::console().open(STDIN_FILENO, stdout, stderr);
-  sim::build_station_machine_from_environment();
-  register_commands();
-  station::startup(argc, argv);
-
+void main_loop() {
   char line[kLineLimit + 1] = {};
   Symbol* vector[kVectorSize];
   while (run_state != kQuit) {
@@ -65,6 +57,17 @@ int run_program(int argc, char** argv, Program variant) {
     }
     line[0] = '\0';
   }
+}
+
+int run_program(int argc, char** argv, Program variant) {
+  set_program(variant);
+  run_state = kRunning;
+  bind_console_interrupt();
+  platform::console().open(STDIN_FILENO, stdout, stderr);
+  sim::build_station_machine_from_environment();
+  register_commands();
+  station::startup(argc, argv);
+  main_loop();
   station::shutdown();
   platform::exit_program(0);  // qxb: returns from the main routine
 }

@@ -9,6 +9,10 @@ namespace interp {
 
 int run_program(int argc, char** argv, Program variant);
 
+// One cycle per console line (prompt, read, parse, execute) until `stop` sets run_state
+// to quit; the end of console input shuts the station down and ends the program.
+void main_loop();
+
 // The console-interrupt (SIGINT) handler: only stores a break into run_state.
 void on_console_interrupt(int signal_number);
 

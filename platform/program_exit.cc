@@ -16,6 +16,7 @@ std::map<int, std::function<void()>>& steps() {
   return s;
 }
 int g_next_id = 1;
+ExitHook g_exit_hook = nullptr;
 }  // namespace
 
 int at_program_exit(std::function<void()> step) {
@@ -35,7 +36,10 @@ void exit_program(int status) {
   con_flush();
   std::fflush(stderr);
   terminal_restore();
+  if (g_exit_hook) g_exit_hook(status);
   std::exit(status);
 }
+
+void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
 
 }  // namespace platform

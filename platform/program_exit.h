@@ -13,4 +13,11 @@ void cancel_program_exit(int id);
 
 [[noreturn]] void exit_program(int status);
 
+// For a harness that runs the program's code many times in one process (the fuzz
+// targets): once the closing steps have run, `hook` is called with the status instead of
+// ending the process. The hook must not return; it leaves by throwing. nullptr restores
+// the normal end.
+using ExitHook = void (*)(int status);
+void set_exit_hook(ExitHook hook);
+
 }  // namespace platform

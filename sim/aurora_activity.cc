@@ -13,7 +13,6 @@ namespace {
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kNoon = 43200.0;
 constexpr double kMagneticMidnightHours = 11.5;  // hours after noon: 23:30 local time
-constexpr int kMaxSubstorms = 3;
 constexpr double kMinOnsetGapHours = 1.3;
 
 struct Substorm {

@@ -22,6 +22,8 @@ namespace sim {
 
 namespace {
 
+Uart8250* g_uart[2] = {};
+
 void configure_disk(platform::Machine& m, platform::Settings& settings) {
   if (!settings.has("disk.mb")) return;
   std::string text = settings.get_string("disk.mb", "");
@@ -72,6 +74,7 @@ void wire_serial_link(platform::Machine& m, platform::Settings& settings) {
   m.cpu.attach_interrupt_line(&pic);
   SerialPortTable ports{};
   for (int n = 0; n < 2; ++n) {
+    g_uart[n] = nullptr;
     std::string com = "com." + std::to_string(n) + ".";
     bool present = settings.get_int(com + "present", 1, 0, 1) == 1;
     bool fifo = settings.get_int(com + "fifo", 0, 0, 1) == 1;
@@ -83,6 +86,7 @@ void wire_serial_link(platform::Machine& m, platform::Settings& settings) {
       continue;
     }
     auto& uart = m.own<Uart8250>(m, fifo ? UartChip::k16550A : UartChip::k16450);
+    g_uart[n] = &uart;
     if (fifo) uart.write8(2, 0x01);  // FIFOs on, as another program left them
     m.bus.attach(kComBase[n], 8, &uart);
     uart.connect_irq([&pic, irq = kComIrq[n]](bool level) { pic.set_irq(irq, level); });
@@ -118,6 +122,8 @@ std::string build_station_machine(platform::Settings& settings) {
   auto problem = settings.check();
   return problem ? *problem : std::string();
 }
+
+Uart8250* installed_uart(int port) { return g_uart[port & 1]; }
 
 void build_station_machine_from_environment() {
   platform::Settings settings;

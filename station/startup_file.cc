@@ -45,6 +45,11 @@ int match(std::string_view text, const char* const (&table)[N]) {
   return -1;
 }
 
+// The text after a word's first character (normally its '-'); empty for the empty word "".
+std::string_view after_first(const std::string& word) {
+  return word.empty() ? std::string_view() : std::string_view(word).substr(1);
+}
+
 // C's atoi on the leading '-' and digits: "--5" gives 0, "1-2" gives 1.
 int16_t convert(const std::string& word) {
   return static_cast<int16_t>(std::atoi(word.c_str()));
@@ -108,7 +113,7 @@ void Reader::camera_block() {
   camera::camera_slots[c].misc.afb_port = static_cast<uint8_t>(port);
   camera::MISC& misc = camera::camera_slots[c].misc;
   while ((have_word_ = read(word_))) {
-    int k = match(std::string_view(word_).substr(1), kCameraKeywords);
+    int k = match(after_first(word_), kCameraKeywords);
     if (k < 0) return;
     const char* name = kCameraKeywords[k];
     if (k == kFilter) {
@@ -141,7 +146,7 @@ void Reader::afb_block() {
                         {&entry.tfw_full, &entry.tfw_zero}};
   int16_t* scales[] = {&entry.plus5_scale, &entry.plus15_scale, &entry.minus15_scale};
   while ((have_word_ = read(word_))) {
-    int k = match(std::string_view(word_).substr(1), kAfbKeywords);
+    int k = match(after_first(word_), kAfbKeywords);
     if (k < 0) return;
     if (k <= kTfw) {
       *pairs[k].full = number(kAfbKeywords[k]);
@@ -155,7 +160,7 @@ void Reader::afb_block() {
 void Reader::run() {
   have_word_ = read(word_);
   while (have_word_) {
-    int k = word_[0] == '-' ? match(std::string_view(word_).substr(1), kKeywords) : -1;
+    int k = word_[0] == '-' ? match(after_first(word_), kKeywords) : -1;
     if (k == kQlook && interp::is_qxb()) k = -1;
     if (k < 0) fatal("ERROR: Unknown keyword '" + word_ + "' in startup file '" + path_ + "'\n", 1);
     const char* name = kKeywords[k];

@@ -159,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"-", "ERROR: Unknown keyword '-' in startup file 'PATH'\n", 1},
         FatalCase{"location x", "ERROR: Unknown keyword 'location' in startup file 'PATH'\n", 1},
         FatalCase{"-camera 0 1 -lens x 7", "ERROR: Unknown keyword '7' in startup file 'PATH'\n", 1},
+        // An empty quoted word ends a block like any word that is no sub-keyword.
+        FatalCase{"-camera 0 1 \"\"", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
+        FatalCase{"-afb 1 1 \"\" -td 1 2", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
         FatalCase{"-interval 15", "ERROR: Value expected after '-interval' at the end of startup file 'PATH'\n", 255}));
 
 TEST_F(StartupFileTest, QxbHasNoQlookKeyword) {

@@ -1,0 +1,170 @@
+// Fuzz target: the auxiliary-board link (serial driver, protocol, commands, sensor sampling)
+// against boards that answer arbitrary bytes. Both serial lines end in a scripted board:
+// each byte the station sends draws its answer from the input (none or a few bytes, each
+// after its own delay, some in a wrong line format), and between the commands the input
+// may put stray bytes on the line. The commands themselves come from the input too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "afb/afb_tables.h"
+#include "afb/serial.h"
+#include "camera/cameras.h"
+#include "fuzz/station_harness.h"
+#include "interp/command_table.h"
+#include "interp/interp_state.h"
+#include "interp/parser.h"
+#include "interp/symbols.h"
+#include "platform/machine.h"
+#include "sim/station_machine.h"
+#include "sim/uart8250.h"
+#include "station/idle.h"
+#include "station/station_settings.h"
+#include "station/temperature_log.h"
+
+namespace {
+
+// The input, read from the front; zeros once it is used up.
+class ByteStream {
+ public:
+  void reset(const uint8_t* data, size_t size) { bytes_.assign(data, data + size), pos_ = 0; }
+  bool empty() const { return pos_ >= bytes_.size(); }
+  uint8_t next() { return empty() ? 0 : bytes_[pos_++]; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+// Outlives every machine, so a late line event of an old machine finds it.
+ByteStream g_input;
+
+// A line format the station's UART does not expect: its characters arrive garbled.
+constexpr sim::LineFormat kWrongFormat{96, 0x03};  // 1200 baud, 8 data bits, 1 stop bit
+constexpr platform::MicroTime kDelayStep = 5'000;  // a delay byte counts 5 ms: up to 1.3 s
+
+// The far end of one serial line, answering from the input.
+class ScriptedBoard : public sim::SerialEndpoint {
+ public:
+  ScriptedBoard(platform::Machine& machine, sim::Uart8250& uart) : machine_(machine), uart_(uart) {}
+
+  void line_receive(uint8_t, const sim::LineFormat&) override { send_some(g_input.next() % 4); }
+
+  // `count` bytes from the input, each after its delay from the one before.
+  void send_some(int count) {
+    platform::MicroTime at = machine_.clock.now();
+    for (int i = 0; i < count; ++i) {
+      at += g_input.next() * kDelayStep;
+      uint8_t byte = g_input.next();
+      bool garbled = g_input.next() == 0xFF;
+      machine_.events.schedule(at, [this, byte, garbled] {
+        uart_.line_receive(byte, garbled ? kWrongFormat : sim::kLine9600_8N2);
+      });
+    }
+  }
+
+ private:
+  platform::Machine& machine_;
+  sim::Uart8250& uart_;
+};
+
+ScriptedBoard* g_boards[2];
+
+void wire_scripted_boards() {
+  platform::Machine& m = platform::machine();
+  for (int n = 0; n < 2; ++n) {
+    sim::Uart8250& uart = *sim::installed_uart(n);
+    g_boards[n] = &m.own<ScriptedBoard>(m, uart);
+    uart.connect_line(g_boards[n]);
+  }
+}
+
+// The link as start-up leaves it: both cameras enabled with their defaults, calibrations
+// for AFB IDs 0 and 1, the serial driver installed, camera 0 selected.
+void start_link() {
+  for (camera::CameraSlot& slot : camera::camera_slots) slot.misc.cam_enable = 3;
+  for (int n : {1, 0}) {
+    camera::select_camera(n);
+    camera::set_record_defaults();
+    camera::current.misc->afb_port = static_cast<uint8_t>(n + 1);
+  }
+  for (int16_t id : {0, 1}) {
+    afb::afb_table[id] = {.id = id,
+                          .tei_full = 500,
+                          .tei_zero = -300,
+                          .tee_full = 500,
+                          .tee_zero = -300,
+                          .td_full = 400,
+                          .td_zero = -200,
+                          .tcf_full = 300,
+                          .tcf_zero = -600,
+                          .tfw_full = 500,
+                          .tfw_zero = -300,
+                          .plus5_scale = 2000,
+                          .plus15_scale = 4000,
+                          .minus15_scale = -4000};
+  }
+  afb::serial_install();
+  camera::select_camera(1);
+  camera::select_camera(0);
+}
+
+void run_line(const std::string& line) {
+  interp::Symbol* vector[interp::kVectorSize];
+  int count = 0;
+  interp::run_state = interp::kRunning;
+  interp::clear_line_symbols();
+  if (interp::parse_line(line.c_str(), vector, &count)) return;
+  vector[count] = nullptr;
+  interp::execute(vector);
+}
+
+constexpr const char* kStatements[] = {
+    "sel 0",  "sel 1",   "camid", "rfw",    "tei",     "tee",  "td",    "tcf",  "tfw",
+    "heater", "acpower", "plus5", "plus15", "minus15", "stat", "fstat", "afbx",
+};
+constexpr size_t kStatementCount = std::size(kStatements);
+
+// One step of the input: a statement, a filter wheel move, stray bytes, a stretch of idle
+// housekeeping (sensor sampling with the temperature log on) or time going by.
+void run_step() {
+  uint8_t op = g_input.next();
+  size_t choice = op % (kStatementCount + 4);
+  if (choice < kStatementCount) {
+    run_line(kStatements[choice]);
+  } else if (choice == kStatementCount) {
+    run_line("sfw " + std::to_string(static_cast<int>(g_input.next() % 8) - 1));
+  } else if (choice == kStatementCount + 1) {
+    g_boards[g_input.next() & 1]->send_some(1 + g_input.next() % 8);
+  } else if (choice == kStatementCount + 2) {
+    for (int passes = 1 + g_input.next() % 4; passes > 0; --passes) station::idle_tasks();
+  } else {
+    platform::Machine& m = platform::machine();
+    const platform::MicroTime end = m.clock.now() + g_input.next() * kDelayStep;
+    while (m.clock.now() < end) m.idle_jump();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_input.reset(data, size);
+  qx_fuzz::StationRun run;
+  run.program = size && (data[0] & 0x80) ? interp::Program::kQxb : interp::Program::kQx;
+  // Boards and EMS are not needed here, and leaving them out keeps every run short.
+  run.sim_settings = "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\n";
+  run.keys_end = false;  // no key at the console, ever: only the boards end a wait
+  qx_fuzz::run_guarded(run, [&run] {
+    qx_fuzz::build_machine(run);
+    wire_scripted_boards();
+    interp::register_commands();
+    station::settings.sampling_interval = 1;
+    station::settings.status_interval = 2;
+    station::temperature_log_open(qx_fuzz::scratch_dir() + "QX_TEMP.LOG");
+    start_link();
+    while (!g_input.empty()) run_step();
+  });
+  return 0;
+}

@@ -1,0 +1,112 @@
+// Fuzz target: arbitrary sequences of register accesses to the CCD controller board model
+// (with its DSP, CCD and FIFO) on the port bus, with machine time going by between them.
+// Besides single reads and writes the input can ask for the access sequences that the
+// station's own register layer makes (a DSP program load, a host command, a word, a script
+// word), so runs reach a booted DSP and its scripts too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "camera/at200.h"
+#include "camera/cameras.h"
+#include "camera/dsp_programs.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "sim/at200_board.h"
+#include "sim/camera_head.h"
+
+namespace {
+
+constexpr uint16_t kBase = 0x220;
+// A block read takes at most this many words (a FIFO and a half).
+constexpr size_t kMaxBlock = 6144;
+
+// The input, read from the front; zeros once it is used up.
+class ByteStream {
+ public:
+  ByteStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool empty() const { return pos_ >= size_; }
+  uint8_t next() { return empty() ? 0 : data_[pos_++]; }
+  uint16_t next16() { return static_cast<uint16_t>(next() << 8 | next()); }
+  uint32_t next24() { return uint32_t{next16()} << 8 | next(); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+void let_time_pass(platform::Machine& m, platform::MicroTime span) {
+  const platform::MicroTime end = m.clock.now() + span;
+  while (m.clock.now() < end) m.idle_jump();
+}
+
+void step(ByteStream& in, platform::Machine& m) {
+  const uint8_t op = in.next();
+  const uint16_t port = kBase + (op >> 4);  // the high nibble picks one of the 16 registers
+  switch (op & 0x0F) {
+    case 0:
+    case 1:
+      platform::in8(port);
+      break;
+    case 2:
+    case 3:
+      platform::out8(port, in.next());
+      break;
+    case 4:
+      platform::in16(port);
+      break;
+    case 5: {
+      std::vector<uint16_t> words(in.next16() % kMaxBlock + 1);
+      platform::in16_block(port, words.data(), words.size());
+      break;
+    }
+    case 6:  // up to about 6.5 s
+      let_time_pass(m, platform::MicroTime{in.next16()} * 100);
+      break;
+    case 7: {
+      camera::DspProgram program = camera::dsp_program(in.next() % camera::kSpeedCodes);
+      camera::dsp_load_program(program.bytes, program.size);
+      break;
+    }
+    case 8:
+      camera::dsp_host_command(in.next() & 0x1F);
+      break;
+    case 9:
+      camera::dsp_write_word(in.next24());
+      break;
+    case 10:
+      camera::dsp_write_op(in.next(), in.next16());
+      break;
+    case 11:
+      if (camera::dsp_reply_waiting()) camera::dsp_read_word();
+      break;
+    case 12:
+      camera::fifo_reset();
+      break;
+    default:  // a burst of identical writes: a register hammered
+      for (int n = in.next() % 32, value = in.next(); n > 0; --n)
+        platform::out8(port, static_cast<uint8_t>(value));
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FILE* nowhere = std::fopen("/dev/null", "w");
+  platform::console().open(-1, nowhere, nowhere);  // the register layer's messages
+  ByteStream in(data, size);
+  platform::Machine& m = platform::replace_machine();
+  m.clock.use_virtual(platform::from_civil(2026, 3, 15, 21, 30, 0));
+  sim::reset_camera_heads();
+  const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
+  auto& board = m.own<sim::At200Board>(m, 0, fault);
+  m.bus.attach(kBase, sim::At200Board::kPorts, &board);
+  camera::at200_base = kBase;
+  while (!in.empty()) step(in, m);
+  return 0;
+}

@@ -1,0 +1,188 @@
+// The station harness of the fuzz targets: scratch directory, program-start state, the
+// exit hook and the budget.
+#include "fuzz/station_harness.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "afb/afb_tables.h"
+#include "afb/serial.h"
+#include "camera/cameras.h"
+#include "fuzz/run_budget.h"
+#include "interp/command_table.h"
+#include "interp/interp_state.h"
+#include "interp/report.h"
+#include "interp/symbols.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+#include "platform/settings.h"
+#include "sim/station_machine.h"
+#include "station/directories.h"
+#include "station/idle.h"
+#include "station/startup.h"
+#include "station/station_settings.h"
+
+namespace qx_fuzz {
+
+namespace {
+
+constexpr auto kRunBudget = std::chrono::milliseconds(200);
+// Machine time between two looks at the budget.
+constexpr platform::MicroTime kBudgetCheck = 10'000;
+constexpr char kKeysFile[] = "console.keys";
+
+struct ProgramEnded {
+  int status;
+};
+struct BudgetSpent {};
+
+[[noreturn]] void end_without_leaving(int status) { throw ProgramEnded{status}; }
+
+RunBudget& budget() {
+  static RunBudget b;
+  return b;
+}
+
+// An event on the machine clock ends a run whose budget is spent.
+void check_budget_every(platform::Machine& m) {
+  m.events.schedule(m.clock.now() + kBudgetCheck, [&m] {
+    if (budget().spent()) throw BudgetSpent{};
+    check_budget_every(m);
+  });
+}
+
+RunEnd guarded(const std::function<void()>& code, bool with_budget) {
+  if (with_budget) budget().arm(kRunBudget);
+  RunEnd end = RunEnd::kReturned;
+  try {
+    code();
+  } catch (const ProgramEnded&) {
+    end = RunEnd::kProgramEnded;
+  } catch (const BudgetSpent&) {
+    end = RunEnd::kBudgetSpent;
+  }
+  budget().disarm();
+  return end;
+}
+
+void write_scratch_file(const std::string& name, const std::string& content) {
+  std::ofstream(scratch_dir() + name, std::ios::binary) << content;
+}
+
+// The console reads the keys from a file, or from a pipe kept open when they never end.
+// Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
+void open_console(const StationRun& run) {
+  static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
+  static FILE* err = std::getenv("QX_FUZZ_ECHO") ? stderr : out;
+  static int in_fd = -1, held_open = -1;
+  for (int* fd : {&in_fd, &held_open}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (run.keys_end) {
+    write_scratch_file(kKeysFile, run.keys);
+    in_fd = open((scratch_dir() + kKeysFile).c_str(), O_RDONLY);
+  } else {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], run.keys.data(), run.keys.size()) < 0) {
+      std::perror("fuzz harness: console pipe");
+      std::abort();
+    }
+    in_fd = ends[0];
+    held_open = ends[1];
+  }
+  platform::console().open(in_fd, out, err);
+}
+
+// Every station directory is the scratch directory; the command interpreter does nothing.
+void point_environment() {
+  std::string dir = scratch_dir().substr(0, scratch_dir().size() - 1);
+  for (const char* variable : {"QX_LOG", "QX_IMAGE", "QX_SCRIPT", "QX_FILES"})
+    setenv(variable, dir.c_str(), 1);
+  setenv("COMSPEC", "/bin/true", 1);
+  unsetenv("QX_SCREEN");
+  unsetenv("QX_SIM");
+}
+
+// What a program start finds: the previous run's serial driver gone, every record as the
+// program image holds it.
+void reset_program_state(const StationRun& run) {
+  afb::serial_remove();
+  platform::set_exit_hook(end_without_leaving);
+  interp::set_program(run.program);
+  interp::run_state = interp::kRunning;
+  interp::console_on = 1;
+  interp::quiet_errors = 0;
+  station::directories = station::Directories{};
+  station::settings = station::StationSettings{};
+  station::reset_idle_schedule();
+  camera::reset_camera_slots();
+  afb::clear_afb_tables();
+}
+
+}  // namespace
+
+const std::string& scratch_dir() {
+  // Made on first use, removed at the end of the process.
+  struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "qx-fuzz-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) {
+        std::perror("fuzz harness: mkdtemp");
+        std::abort();
+      }
+      path = tmpl + "/";
+    }
+    ~ScratchDir() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const ScratchDir dir;
+  return dir.path;
+}
+
+bool leaves_scratch(std::string_view input) { return input.find("..") != std::string_view::npos; }
+
+RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_dir()))
+    std::filesystem::remove_all(entry.path());
+  for (const auto& [name, content] : run.files) write_scratch_file(name, content);
+  point_environment();
+  open_console(run);
+  reset_program_state(run);
+  RunEnd end = guarded(body, true);
+  if (end != RunEnd::kProgramEnded) guarded([] { station::shutdown(); }, false);
+  return end;
+}
+
+void build_machine(const StationRun& run) {
+  platform::Settings settings;
+  std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
+                     "\nscreen.window = 0\n" + run.sim_settings;
+  std::string problem = settings.load_text(text, "fuzz settings") ? "" : "unreadable";
+  if (problem.empty()) problem = sim::build_station_machine(settings);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "fuzz harness: bad simulator settings: %s\n", problem.c_str());
+    std::abort();
+  }
+  check_budget_every(platform::machine());
+}
+
+void start_station(const StationRun& run) {
+  build_machine(run);
+  interp::register_commands();
+  interp::clear_line_symbols();
+  char program_name[] = "qx";
+  char* argv[] = {program_name, nullptr};
+  station::startup(1, argv);
+}
+
+}  // namespace qx_fuzz
