@@ -83,7 +83,8 @@ void SiteTest::expect_whole(const Files& files) {
   for (const auto& [path, bytes] : files) {
     const std::string name = fs::path(path).filename().string();
     if (name == "QX_DATA.DAT") {
-      EXPECT_EQ(bytes.size(), 254u) << path;
+      // Created empty at start-up; from the first image on, one whole record.
+      EXPECT_TRUE(bytes.size() == 254 || bytes.empty()) << path << ": " << bytes.size();
     } else if (name == "QX_TEMP.LOG") {
       EXPECT_EQ(bytes.size() % 228, 0u) << path;
     } else if (is_log(path)) {
