@@ -11,20 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStartupFile = R"(-log
--temperature_log
--interval 15 120
--location "North Ridge"
--camera 0 1 -filter 0 clear -filter 1 5577 -filter 2 6300 -filter 3 4278 -filter 4 dark
-  -lens fish -azimuth 0.0 -operator qx
--camera 1 2 -filter 0 clear -filter 1 5577 -filter 2 6300 -filter 3 4278 -filter 4 dark
-  -lens fish -azimuth 0.0 -operator qx
--afb 0 0 -tei 50 -40 -tee 50 -40 -td 50 -40 -tcf 50 -40 -tfw 50 -40
-  -plus5 100 -plus15 200 -minus15 -200
--afb 1 1 -tei 50 -40 -tee 50 -40 -td 50 -40 -tcf 50 -40 -tfw 50 -40
-  -plus5 100 -plus15 200 -minus15 -200
--qlook 1 1
-)";
+// The demo station's startup file for a night: both cameras and boards, the command
+// log, the temperature log at 15 and 120 s, quick looks.
+constexpr const char* kStartupFile = QX_SOURCE_DIR "/tools/demo/files/night.dat";
 
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
@@ -39,7 +28,7 @@ void SiteTest::SetUp() {
   StationTest::SetUp();
   for (const char* dir : {"LOG", "IMAGES", "FILES", "SCRIPTS"})
     fs::create_directories(scratch() + dir);
-  write_file("FILES/QX_START.DAT", kStartupFile);
+  write_file("FILES/QX_START.DAT", read_file(kStartupFile));
   use_settings("");
 }
 
