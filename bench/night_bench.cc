@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
     execl(program.c_str(), program.c_str(), "-X", script.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  Figures first, last, most;
+  // A sample may catch an image file open: the fewest open files of the first and of the
+  // last ten samples are the night's figures.
+  std::vector<Figures> samples;
   auto next_sample = start + std::chrono::seconds(5);  // past the first images
   char buf[4096];
   int status = 0;
@@ -95,12 +98,18 @@ int main(int argc, char** argv) {
     if (std::chrono::steady_clock::now() < next_sample) continue;
     next_sample += std::chrono::milliseconds(500);
     Figures now = figures_of(pid);
-    if (now.rss_kb == 0) continue;
-    if (first.rss_kb == 0) first = now;
-    last = now;
-    most.rss_kb = std::max(most.rss_kb, now.rss_kb);
-    most.open_files = std::max(most.open_files, now.open_files);
+    if (now.rss_kb != 0) samples.push_back(now);
   }
+  if (samples.size() < 20) return 1;
+  auto fewest_files = [](auto from, auto to) {
+    return std::min_element(
+               from, to,
+               [](const Figures& a, const Figures& b) { return a.open_files < b.open_files; })
+        ->open_files;
+  };
+  const long most_rss = std::max_element(samples.begin(), samples.end(), [](auto& a, auto& b) {
+                          return a.rss_kb < b.rss_kb;
+                        })->rss_kb;
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
@@ -120,9 +129,10 @@ int main(int argc, char** argv) {
       images[0], images[1], status_lines,
       static_cast<intmax_t>(fs::file_size(site / "LOG/QX_TEMP.LOG") / 228));
   std::printf("memory (VmRSS): %ld kB after the first images, %ld kB at the end, %ld kB at most\n",
-              first.rss_kb, last.rss_kb, most.rss_kb);
-  std::printf("open files: %d after the first images, %d at the end, %d at most\n",
-              first.open_files, last.open_files, most.open_files);
+              samples.front().rss_kb, samples.back().rss_kb, most_rss);
+  std::printf("open files: %d after the first images, %d at the end\n",
+              fewest_files(samples.begin(), samples.begin() + 10),
+              fewest_files(samples.end() - 10, samples.end()));
   fs::remove_all(site);
   return 0;
 }
