@@ -85,13 +85,23 @@ Position cmd_rd(Position p) {
                        at200_base);
     return p;
   }
-  fifo_to_ems(current.misc->ems_handle);
+  const TransferEnd end = fifo_to_ems(current.misc->ems_handle);
   MISC& misc = *current.misc;
-  if (fifo_status() & kFifoNotFull) {
-    misc.image_size = static_cast<int32_t>(words);
-  } else {
-    misc.image_size = 0;
+  misc.image_size = 0;
+  if (!(fifo_status() & kFifoNotFull)) {
     interp::report_msg(interp::kError, "FIFO overflow detected for controller %X.\n", at200_base);
+  } else if (end == TransferEnd::kStalled) {
+    interp::report_msg(interp::kError,
+                       "Controller %X stopped sending data in the middle of the readout; no "
+                       "image read.\n",
+                       at200_base);
+  } else if (end == TransferEnd::kPageNotMapped) {
+    interp::report_msg(interp::kError,
+                       "An EMS page could not be mapped during the readout of controller %X; "
+                       "no image read.\n",
+                       at200_base);
+  } else {
+    misc.image_size = static_cast<int32_t>(words);
   }
   take_header_snapshot();
   if (interp::is_qxb()) station::readout_data_record = station::data_record;

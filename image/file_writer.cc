@@ -44,7 +44,11 @@ bool write_header(platform::DosFile& file, const uint8_t* header) {
 
 bool write_pages(platform::DosFile& file, int16_t handle, int pages, camera::MISC& misc) {
   for (int j = 0; j < pages; ++j) {
-    ems_map(0, handle, static_cast<uint16_t>(j));
+    if (ems_map(0, handle, static_cast<uint16_t>(j)) != 0) {
+      // The window would show another page: the file must not get it as this one.
+      interp::report_msg(interp::kError, "Could not map EMS page %d; file data incomplete.\n", j);
+      return false;
+    }
     const uint8_t* page = ems_window(0);
     if (file.write(page, kEmsPageBytes) != kEmsPageBytes) {
       interp::report_msg(interp::kError, "Unable to write file data (disk full ?)\n");
@@ -53,6 +57,13 @@ bool write_pages(platform::DosFile& file, int16_t handle, int pages, camera::MIS
     scan_pixel_range(page, misc);
   }
   return true;
+}
+
+// The image reaches the disk before the station counts it as written.
+bool commit(platform::DosFile& file) {
+  if (file.commit()) return true;
+  interp::report_msg(interp::kError, "Unable to write file data (disk full ?)\n");
+  return false;
 }
 
 bool seek_to(platform::DosFile& file, int64_t offset) {
@@ -102,9 +113,9 @@ bool write_image_file(const std::string& path, const uint8_t* header, int16_t ha
   }
   if (interp::is_qxb()) {
     return seek_to(*file, camera::kHeaderSize) && write_pages(*file, handle, pages, misc) &&
-           seek_to(*file, 0) && write_header(*file, header);
+           seek_to(*file, 0) && write_header(*file, header) && commit(*file);
   }
-  return write_header(*file, header) && write_pages(*file, handle, pages, misc);
+  return write_header(*file, header) && write_pages(*file, handle, pages, misc) && commit(*file);
 }
 
 Position cmd_wthd(Position p) {
@@ -150,9 +161,14 @@ Position cmd_wthd(Position p) {
   if (!write_image_file(file->path, header, source.handle, source.pages, misc)) return p;
 
   if (!interp::is_qxb() && station::settings.qlook[cam]) {
-    uint32_t mean = centre_mean(snapshot.ems_handle, snapshot_exp.sbin, snapshot_exp.pbin);
-    append_quick_look_line(station::settings.quick_look_path,
-                           quick_look_line(cam, filter, seconds, snapshot.exp_time, mean));
+    std::optional<uint32_t> mean =
+        centre_mean(snapshot.ems_handle, snapshot_exp.sbin, snapshot_exp.pbin);
+    if (mean) {
+      append_quick_look_line(station::settings.quick_look_path,
+                             quick_look_line(cam, filter, seconds, snapshot.exp_time, *mean));
+    } else {
+      interp::report_msg(interp::kError, "Could not map EMS page; no quick look line.\n");
+    }
   }
   if (camera::cur_compress) {
     compress_image_file(file->path);

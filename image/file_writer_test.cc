@@ -220,6 +220,23 @@ TEST_F(FileWriterTest, AShortWriteLeavesThePartialFileAndTheNextImageGoesOnAfter
   }
 }
 
+TEST_F(FileWriterTest, AnImageOfTheDayBeforeWrittenAfterMidnightLeavesTodaysCountersAtZero) {
+  take_image(Shot{}, ramp);
+  run_line("wthd");
+  run_line("wthd");  // A1502030.000 and .001 of the 15th
+  take_image(Shot{}, ramp);
+  // Midnight passes between the exposure and wthd: the counters start again.
+  station::date_now.day = 16;
+  station::start_new_day_record();
+  run_line("wthd");
+  EXPECT_EQ(std::filesystem::file_size(image_path("AURORAL/CAM0/FILT2/A1502030.002")), 131584u);
+  EXPECT_EQ(station::data_record.auroral_seq[2], 0);
+  take_image(Shot{}, ramp);  // exposed on the 16th
+  run_line("wthd");
+  EXPECT_TRUE(std::filesystem::exists(image_path("AURORAL/CAM0/FILT2/A1602030.000")));
+  EXPECT_EQ(record_of(data_file()).auroral_seq[2], 1);
+}
+
 TEST_F(FileWriterTest, NamesOnDiskAreSkippedAndNeverOverwritten) {
   // An image and a compressed image of this day, left by an earlier run.
   write_file("IMAGES/AURORAL/CAM0/FILT2/A1502030.000", "first");

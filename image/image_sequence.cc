@@ -31,14 +31,17 @@ std::optional<ClaimedName> claim_image_name(const ExposureKind& kind, int camera
                                             int day, int seconds) {
   const std::string directory = station::directories.image + image_directory(kind, camera, filter);
   int16_t& counter = sequence_counter(station::data_record, kind, camera, filter);
-  int sequence = counter < 0 ? 0 : counter;
+  // An image taken before midnight and written after it carries the day before in its
+  // name: it takes that day's first free number on disk and leaves today's counters be.
+  const bool of_today = day == station::data_record.date.day;
+  int sequence = !of_today || counter < 0 ? 0 : counter;
   std::string name;
   for (; sequence <= kLastSequence; ++sequence) {
     name = image_file_name(kind, day, camera, filter, seconds, sequence);
     if (!name_in_use(directory + name)) break;
   }
   if (sequence > kLastSequence) {
-    counter = kLastSequence + 1;
+    if (of_today) counter = kLastSequence + 1;
     std::string which =
         std::string(kind.description) + " images of camera " + std::to_string(camera);
     if (kind.by_filter) which += ", filter " + std::to_string(filter);
@@ -50,7 +53,7 @@ std::optional<ClaimedName> claim_image_name(const ExposureKind& kind, int camera
   }
   for (station::DataRecord* record : {&station::data_record, &saved_record()}) {
     int16_t& next = sequence_counter(*record, kind, camera, filter);
-    if (next <= sequence) next = static_cast<int16_t>(sequence + 1);
+    if (of_today && next <= sequence) next = static_cast<int16_t>(sequence + 1);
   }
   save_data_record();
   return ClaimedName{directory + name, name, sequence};

@@ -18,8 +18,9 @@ struct ClaimedName {
 };
 
 // Takes the next free sequence number of `kind` for `camera` and `filter` and saves the
-// advanced counter (save_data_record). When the day's numbers are all used, reports it
-// and returns nothing.
+// advanced counter (save_data_record); an image of an earlier `day` (of month) than the
+// record's takes the first number free on disk for that day and advances no counter.
+// When the day's numbers are all used, reports it and returns nothing.
 std::optional<ClaimedName> claim_image_name(const ExposureKind& kind, int camera, int filter,
                                             int day, int seconds);
 

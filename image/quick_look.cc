@@ -6,7 +6,7 @@
 
 #include "image/ems.h"
 #include "platform/console.h"
-#include "platform/dos_file.h"
+#include "station/append_file.h"
 
 namespace image {
 
@@ -17,7 +17,7 @@ constexpr int kHalfBox = 8;   // half the side of the centre box, in unbinned pi
 
 }  // namespace
 
-uint32_t centre_mean(int16_t handle, int sbin, int pbin) {
+std::optional<uint32_t> centre_mean(int16_t handle, int sbin, int pbin) {
   if (sbin < 1 || sbin > kHalfBox || pbin < 1 || pbin > kHalfBox) return 0;
   const int line_words = kRegion / pbin;
   const int first_line = kRegion / sbin / 2 - kHalfBox / sbin;
@@ -26,8 +26,9 @@ uint32_t centre_mean(int16_t handle, int sbin, int pbin) {
   // The box spans at most 16 lines of 512 words, so two consecutive pages hold it.
   const uint32_t first_word = uint32_t(first_line * line_words + first_column);
   const uint32_t first_page = first_word / kEmsPageWords;
-  ems_map(0, handle, static_cast<uint16_t>(first_page));
-  ems_map(1, handle, static_cast<uint16_t>(first_page + 1));
+  if (ems_map(0, handle, static_cast<uint16_t>(first_page)) != 0 ||
+      ems_map(1, handle, static_cast<uint16_t>(first_page + 1)) != 0)
+    return std::nullopt;
   uint32_t sum = 0;
   for (int line = first_line; line < first_line + lines; ++line) {
     for (int column = first_column; column < first_column + columns; ++column) {
@@ -49,12 +50,13 @@ std::string quick_look_line(int camera, int filter, int seconds, const station::
 }
 
 void append_quick_look_line(const std::string& path, const std::string& line) {
-  auto file = platform::DosFile::open(path, platform::FileMode::kAppend, true);
+  auto file = station::AppendFile::open(path, true, 0);
   if (!file) {
     platform::con_printf("Could not open quick look file.\n");
     return;
   }
-  if (file->write(line) != line.size()) platform::con_printf("Could not write quick look file.\n");
+  if (!file->append(line) || !file->commit())
+    platform::con_printf("Could not write quick look file.\n");
 }
 
 }  // namespace image

@@ -1,6 +1,7 @@
 // Camera hardware wiring.
 #include "sim/camera_wiring.h"
 
+#include <cstdint>
 #include <string>
 
 #include "sim/sky_config.h"
@@ -32,6 +33,7 @@ EmsConfig read_ems_config(platform::Settings& settings) {
   }
   c.pages = static_cast<int>(settings.get_int("ems.pages", c.pages, 0, 2048));
   c.map_time = settings.get_int("ems.map_us", c.map_time, 0, platform::kMicrosPerSecond);
+  c.fail_map = static_cast<uint64_t>(settings.get_int("ems.fail_map", 0, 0, INT64_MAX));
   return c;
 }
 
@@ -50,9 +52,12 @@ void wire_camera_hardware(platform::Machine& machine, platform::Settings& settin
     g_at200[n] = nullptr;
     bool present = settings.get_int(key + "present", 1, 0, 1) == 1;
     constexpr DspFault kFaults[] = {DspFault::kNone, DspFault::kHang, DspFault::kWild};
-    DspFault fault = kFaults[settings.get_choice(key + "dsp", 0, {"ok", "hang", "wild"})];
+    DspFaults faults;
+    faults.program = kFaults[settings.get_choice(key + "dsp", 0, {"ok", "hang", "wild"})];
+    faults.readout_stops_after =
+        static_cast<uint32_t>(settings.get_int(key + "readout_stops", 0, 0, 1 << 20));
     if (!present) continue;
-    g_at200[n] = &machine.own<At200Board>(machine, n, fault);
+    g_at200[n] = &machine.own<At200Board>(machine, n, faults);
     g_at200[n]->ccd().set_light_source(scene);
     machine.bus.attach(kAt200Base[n], At200Board::kPorts, g_at200[n]);
   }

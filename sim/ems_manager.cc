@@ -18,6 +18,7 @@ constexpr uint16_t kUnmapPage = 0xFFFF;  // EMS 4.0: logical page FFFF unmaps
 // Status codes returned in AH.
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kNoPageFrame = 0x80;  // this driver reports it as an internal error
+constexpr uint8_t kInternalError = 0x80;
 constexpr uint8_t kBadHandle = 0x83;
 constexpr uint8_t kBadFunction = 0x84;
 constexpr uint8_t kNoHandles = 0x85;
@@ -71,7 +72,8 @@ void EmsManager::call(platform::Regs& r) {
       status = allocate(r.bx, r.dx);
       break;
     case 0x44:
-      status = map(r.al(), r.bx, r.dx);
+      // A failing driver leaves the physical page as it was.
+      status = ++map_calls_ == config_.fail_map ? kInternalError : map(r.al(), r.bx, r.dx);
       take_time(config_.map_time);
       break;
     case 0x45:

@@ -20,6 +20,7 @@ struct EmsConfig {
   uint16_t frame_segment = 0xD000;   // 0: configured without a page frame
   int pages = 64;                    // the pool: both cameras' 32 pages
   platform::MicroTime map_time = 0;  // machine time one page-map call takes (a slow driver)
+  uint64_t fail_map = 0;             // this page-map call (1 = the first) fails; 0: none
 };
 
 class EmsManager {
@@ -61,6 +62,7 @@ class EmsManager {
   std::vector<std::vector<int>> handle_pages_;
   std::vector<bool> in_use_;
   std::optional<Mapping> mapped_[kPhysicalPages];
+  uint64_t map_calls_ = 0;
 };
 
 }  // namespace sim

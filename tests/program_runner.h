@@ -40,6 +40,7 @@ class PtySession {
   const std::string& screen() const { return output_; }
   // Waits for the program to end; its exit status, or -1 on timeout.
   int wait_exit(double timeout_s = 20);
+  int pid() const { return pid_; }
 
  private:
   void pump(int timeout_ms);
