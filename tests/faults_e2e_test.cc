@@ -18,10 +18,11 @@ namespace {
 constexpr const char* kFirstPart =
     "sel 0 type 1 scale 1000 sfw 2 expose 1 rd wthd sel 1 type 1 scale 1000 sfw 1 expose 1 rd "
     "wthd sleep 130 print 101\r";
-// Camera 1 compresses its next image; camera 0 takes two, two minutes apart.
+// Camera 1 compresses its next image, unbinned (so that its code stream is written in
+// several pieces); camera 0 takes two, two minutes apart.
 constexpr const char* kSecondPart =
-    "sel 1 compress 1 sel 1 expose 1 rd wthd sel 0 expose 1 rd wthd sleep 130 sel 0 expose 1 rd "
-    "wthd print 202\r";
+    "sel 1 compress 1 sel 1 sb 1 pb 1 expose 1 rd wthd sel 0 expose 1 rd wthd sleep 130 sel 0 "
+    "expose 1 rd wthd print 202\r";
 
 struct Fault {
   const char* settings;
@@ -33,8 +34,8 @@ struct Fault {
 // writes each), 2 quick-look lines (the file is opened once at start-up, then twice a
 // line: to append and to look at its end), 4 temperature records, 4 data-file records
 // and about 300 command-log lines, has its boards answer about 130 commands, and maps
-// 38 EMS pages (9 per readout, 8 per image file, 2 per quick-look line). The compressor
-// writes its code stream in one piece and the last byte at the close.
+// 38 EMS pages (9 per readout, 8 per image file, 2 per quick-look line); camera 1's
+// unbinned image then maps 33 pages for its readout and 32 for its file.
 const Fault kFaults[] = {
     {"disk.fail.f = A1502001.001 1 eio open", "Unable to open output file", false},
     {"disk.fail.f = A1502001.001 1 enospc", "Unable to write file header (disk full ?)", false},
@@ -42,7 +43,6 @@ const Fault kFaults[] = {
     {"disk.fail.f = A1502001.001 4 partial", "Unable to write file data (disk full ?)", false},
     {"disk.fail.f = A1502001.001 1 eio commit", "Unable to write file data (disk full ?)", false},
     {"disk.fail.f = N1511001.001 1 partial", "Fatal error: Fatal error in OutputBit!", true},
-    {"disk.fail.f = N1511001.001 2 enospc", "Fatal error: Fatal error in CloseBitFile!", true},
     {"disk.fail.f = N1511001.001 1 eio commit", "Fatal error: Fatal error in CloseBitFile!", true},
     {"disk.fail.f = N1511001.001 1 eio open", "Fatal error: Error opening", true},
     {"disk.fail.f = QLOOK.15 3 partial", "Could not write quick look file.", false},
@@ -56,9 +56,9 @@ const Fault kFaults[] = {
      false},
     {"ems.fail_map = 40", "An EMS page could not be mapped during the readout of controller 230",
      false},
-    {"ems.fail_map = 50", "Could not map EMS page 2; file data incomplete.", false},
-    {"ems.fail_map = 56", "Could not map EMS page; no quick look line.", false},
-    {"at200.1.readout_stops = 68536",
+    {"ems.fail_map = 80", "Could not map EMS page 8; file data incomplete.", false},
+    {"ems.fail_map = 104", "Could not map EMS page; no quick look line.", false},
+    {"at200.1.readout_stops = 100000",
      "Controller 230 stopped sending data in the middle of the readout; no image read.", false},
     {"afb.0.silent_after = 150", "(com_rcv) COM1 timeout.", false},
     {"afb.1.late = 1", "(com_rcv) COM2 timeout.", false},
@@ -87,7 +87,7 @@ TEST_P(FaultProgramTest, GivesItsMessageGoesOnAndKeepsWhatWasWritten) {
   expect_whole(after);
   if (fault.ends_program) {
     // The image that was being compressed stays whole beside the partial copy.
-    EXPECT_EQ(after.at("IMAGES/AURORAL/CAM1/FILT1/A1511001.001").size(), 131584u);
+    EXPECT_EQ(after.at("IMAGES/AURORAL/CAM1/FILT1/A1511001.001").size(), 524800u);
   } else {
     // The station went on: camera 0 has a whole image more than before.
     auto whole_images = [](const Files& files) {
