@@ -120,35 +120,45 @@ size_t dsp_load_program(const uint8_t* image, size_t length) {
   return length;
 }
 
-void fifo_to_ems(int16_t handle) {
+TransferEnd fifo_to_ems(int16_t handle) {
   const uint16_t data = port(kFifoData);
   const uint16_t status = port(kFifoStatus);
   uint16_t* const window = reinterpret_cast<uint16_t*>(image::ems_window(kImagePhysicalPage));
   uint16_t* out = window;
   uint16_t logical = 0;
   int countdown = 1;
+  bool all_mapped = true;
+  platform::MicroTime last_data = platform::machine().clock.now();
   for (;;) {
     uint8_t fifo = platform::in8(status);
-    if (!(fifo & kFifoNotFull)) return;
+    if (!(fifo & kFifoNotFull)) return TransferEnd::kDone;
     if (!(fifo & kFifoBelowHalf)) {
       if (--countdown == 0) {
-        image::ems_map(kImagePhysicalPage, handle, logical++);
+        all_mapped &= image::ems_map(kImagePhysicalPage, handle, logical++) == 0;
         countdown = kChunksPerPage;
         out = window;
       }
       platform::in16_block(data, out, kChunkWords);
       out += kChunkWords;
+      last_data = platform::machine().clock.now();
     } else if (!reading_out(platform::in8(port(kIsr)))) {
       break;
+    } else if (platform::machine().clock.now() - last_data > kDataGapBound) {
+      return TransferEnd::kStalled;
     }
   }
+  // A readout of whole pages maps the page after them here and reads nothing into it.
+  bool tail_mapped = true;
   if (--countdown == 0) {
-    image::ems_map(kImagePhysicalPage, handle, logical);
+    tail_mapped = image::ems_map(kImagePhysicalPage, handle, logical) == 0;
     out = window;
   }
   poll(kIsr, [](uint8_t isr) { return !reading_out(isr); });
-  for (size_t n = 0; n < kChunkWords && (platform::in8(status) & kFifoNotEmpty); ++n)
+  size_t tail = 0;
+  for (; tail < kChunkWords && (platform::in8(status) & kFifoNotEmpty); ++tail)
     *out++ = platform::in16(data);
+  if (tail > 0) all_mapped &= tail_mapped;
+  return all_mapped ? TransferEnd::kDone : TransferEnd::kPageNotMapped;
 }
 
 }  // namespace camera

@@ -96,9 +96,20 @@ void write_rate(uint8_t value);
 // kMaxProgramWords words.
 size_t dsp_load_program(const uint8_t* image, size_t length);
 
+// The longest a readout may go without a chunk of data while the DSP shows it under way,
+// as long as rd waits for its first word: beyond it the controller has stopped.
+constexpr platform::MicroTime kDataGapBound = 1'048'575;
+
+enum class TransferEnd {
+  kDone,           // the DSP finished and the FIFO is drained, or the FIFO filled
+  kStalled,        // no data for kDataGapBound while the DSP still showed a readout
+  kPageNotMapped,  // the data went on, but an EMS page could not be mapped for it
+};
+
 // Moves a readout from the FIFO into logical pages 0, 1, ... of `handle` through EMS
 // physical page 3 of the page frame, until the DSP has finished and the FIFO is drained,
-// or at once when the FIFO has filled (the caller reports the overflow).
-void fifo_to_ems(int16_t handle);
+// or at once when the FIFO has filled (the caller reports the overflow). A page that
+// cannot be mapped does not stop the transfer (the FIFO must be drained all the same).
+TransferEnd fifo_to_ems(int16_t handle);
 
 }  // namespace camera

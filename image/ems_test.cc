@@ -54,6 +54,17 @@ TEST_F(EmsTest, AllocationRoundsUpToWholePagesAndFailsWhenThePoolRunsShort) {
   EXPECT_EQ(ems().free_pages(), 32);
 }
 
+TEST_F(EmsTest, TheFailingMapCallLeavesThePhysicalPageAsItWas) {
+  build_machine("ems.fail_map = 2\n");
+  int16_t handle = ems_alloc(2 * kEmsPageBytes);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(ems_map(0, handle, 0), 0);
+  EXPECT_EQ(ems_map(0, handle, 1), -1);
+  EXPECT_EQ(ems().mapping(0)->logical, 0);
+  EXPECT_EQ(ems_map(0, handle, 1), 0);  // once only
+  EXPECT_EQ(ems().mapping(0)->logical, 1);
+}
+
 TEST_F(EmsTest, TwoPhysicalPagesOfOneLogicalPageShowTheSameBytes) {
   page_frame = ems_page_frame();
   int16_t h = ems_alloc(524288);

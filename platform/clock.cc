@@ -1,24 +1,42 @@
 // Machine clock: host-following and virtual time, and local calendar conversions.
 #include "platform/clock.h"
 
-#include <sys/time.h>
 
 #include <cstdio>
 #include <ctime>
 
 namespace platform {
 
+namespace {
+
+MicroTime monotonic_micros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<MicroTime>(ts.tv_sec) * kMicrosPerSecond + ts.tv_nsec / 1000;
+}
+
+}  // namespace
+
 MicroTime host_local_time() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  tm local{};
-  localtime_r(&tv.tv_sec, &local);
-  return static_cast<MicroTime>(timegm(&local)) * kMicrosPerSecond + tv.tv_usec;
+  // The offset of local time from UTC, looked up again once a minute (it changes only
+  // with daylight saving), keeps this cheap enough for every platform call.
+  static time_t offset_until = 0;
+  static long utc_offset = 0;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  if (ts.tv_sec >= offset_until) {
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    utc_offset = local.tm_gmtoff;
+    offset_until = ts.tv_sec + 60 - ts.tv_sec % 60;
+  }
+  return static_cast<MicroTime>(ts.tv_sec + utc_offset) * kMicrosPerSecond + ts.tv_nsec / 1000;
 }
 
 void MachineClock::use_host(std::optional<MicroTime> start) {
   virtual_ = false;
   offset_ = start ? *start - host_local_time() : 0;
+  resync();
 }
 
 void MachineClock::use_virtual(MicroTime start) {
@@ -26,8 +44,18 @@ void MachineClock::use_virtual(MicroTime start) {
   virtual_now_ = start;
 }
 
-MicroTime MachineClock::now() const {
-  return virtual_ ? virtual_now_ : host_local_time() + offset_;
+void MachineClock::note_call() {
+  if (virtual_) return;
+  MicroTime t = monotonic_micros();
+  if (last_call_ != 0 && t - last_call_ > kLostTimeThreshold) lost_ += t - last_call_ - kLostTimeThreshold;
+  last_call_ = t;
+  host_now_ = host_local_time() + offset_ - lost_;
+}
+
+void MachineClock::resync() {
+  lost_ = 0;
+  last_call_ = monotonic_micros();
+  host_now_ = host_local_time() + offset_;
 }
 
 void MachineClock::advance(MicroTime delta) {

@@ -123,6 +123,7 @@ int Console::read_key(bool with_echo) {
   while (keys_.empty() && !eof_) {
     con_flush();
     pull(-1);
+    machine().clock.resync();  // the station waited for the key: no time was lost
   }
   if (keys_.empty()) return kKeyCtrlZ;  // end of input reads as Ctrl-Z
   int key = keys_.front();
@@ -179,12 +180,14 @@ void Console::wait_idle(Wake wake) {
     m.idle_jump();
     return;
   }
+  m.clock.resync();
   int timeout_ms = static_cast<int>((m.time_to_next_event(kIdlePoll) + 999) / 1000);
   if (on_key) {
     pull(timeout_ms);
   } else {
     poll(nullptr, 0, timeout_ms);
   }
+  m.clock.resync();
   m.service();
 }
 

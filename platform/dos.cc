@@ -53,6 +53,7 @@ int dos_run_command(const std::string& command_line) {
     status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
   }
   terminal_resume();
+  machine().clock.resync();  // the station waited for the command: no time was lost
   return status;
 }
 

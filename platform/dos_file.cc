@@ -37,6 +37,21 @@ std::string match_case(const std::string& dir, const std::string& name) {
   return found;
 }
 
+// Puts the directory that holds `path` on the disk, so that a new name in it survives a
+// power cut.
+bool sync_directory_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+// The new file of a kReplace handle: beside the name, until it takes the name's place.
+constexpr const char* kNewFileSuffix = ".new";
+
 }  // namespace
 
 std::string dos_host_path(std::string_view dos_path) {
@@ -65,16 +80,25 @@ DosFile::DosFile(int fd, bool text, std::string host_path)
     : fd_(fd), text_(text), host_path_(std::move(host_path)) {}
 
 std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode, bool text) {
-  machine().tick();
+  Machine& m = machine();
+  m.tick();
   std::string path = dos_host_path(dos_path);
+  if (!m.file_faults.empty() && m.file_faults.fail(FileFaults::Operation::kOpen, path))
+    return nullptr;
+  const std::string open_path = mode == FileMode::kReplace ? path + kNewFileSuffix : path;
   int flags = O_CLOEXEC;
   switch (mode) {
     case FileMode::kRead: flags |= O_RDONLY; break;
     case FileMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case FileMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case FileMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
+    case FileMode::kReplace:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
+  const bool existed = mode != FileMode::kReplace && exists(open_path);
+  int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -82,10 +106,16 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
     errno = EISDIR;
     return nullptr;
   }
-  return std::unique_ptr<DosFile>(new DosFile(fd, text, std::move(path)));
+  std::unique_ptr<DosFile> file(new DosFile(fd, text, std::move(path)));
+  file->created_ = !existed;
+  if (mode == FileMode::kReplace) file->new_path_ = open_path;
+  return file;
 }
 
-DosFile::~DosFile() { ::close(fd_); }
+DosFile::~DosFile() {
+  ::close(fd_);
+  if (!new_path_.empty()) ::unlink(new_path_.c_str());  // never committed: the old file stays
+}
 
 int DosFile::raw_getc() {
   if (buf_pos_ == buf_len_) {
@@ -131,15 +161,18 @@ size_t DosFile::read(void* buffer, size_t bytes) {
 size_t DosFile::write(const void* buffer, size_t bytes) {
   Machine& m = machine();
   m.tick();
-  if (!m.file_faults.empty() && m.file_faults.fail_write(host_path_)) return 0;
+  const size_t allowed =
+      m.file_faults.empty() ? bytes : m.file_faults.allowed_write(host_path_, bytes);
+  const int fault_errno = errno;
   const auto* p = static_cast<const unsigned char*>(buffer);
   size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::write(fd_, p + done, bytes - done);
+  while (done < allowed) {
+    ssize_t n = ::write(fd_, p + done, allowed - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  if (done == allowed && allowed < bytes) errno = fault_errno;
   return done;
 }
 
@@ -155,9 +188,28 @@ int64_t DosFile::size() const {
   return fstat(fd_, &st) == 0 ? st.st_size : 0;
 }
 
-bool DosFile::commit() {
+bool DosFile::truncate(int64_t bytes) {
   machine().tick();
-  return fsync(fd_) == 0;
+  return ftruncate(fd_, bytes) == 0;
+}
+
+bool DosFile::commit() {
+  Machine& m = machine();
+  m.tick();
+  const bool faults = !m.file_faults.empty();
+  if (faults && m.file_faults.fail(FileFaults::Operation::kCommit, host_path_)) return false;
+  if (fsync(fd_) != 0) return false;
+  if (!new_path_.empty()) {
+    if (faults && m.file_faults.fail(FileFaults::Operation::kRename, host_path_)) return false;
+    if (::rename(new_path_.c_str(), host_path_.c_str()) != 0) return false;
+    new_path_.clear();
+    created_ = true;  // the name now leads to a new file
+  }
+  if (created_) {
+    if (!sync_directory_of(host_path_)) return false;
+    created_ = false;
+  }
+  return true;
 }
 
 bool dos_remove(std::string_view dos_path) {

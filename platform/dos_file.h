@@ -18,8 +18,10 @@ std::string dos_host_path(std::string_view dos_path);
 enum class FileMode {
   kRead,       // existing file, reading
   kCreate,     // created or truncated, writing
+  kCreateNew,  // created, writing; fails (errno EEXIST) when the name exists, never truncates
   kAppend,     // created if missing, writing at the end
   kReadWrite,  // created if missing, reading and writing
+  kReplace,    // writing a new file that takes the name's place only at commit()
 };
 
 class DosFile {
@@ -38,7 +40,13 @@ class DosFile {
   size_t write(std::string_view text) { return write(text.data(), text.size()); }
   bool seek(int64_t offset);
   int64_t size() const;
-  // Puts what was written on the disk (DOS: duplicate the handle and close the copy).
+  // Cuts the file to `bytes` (DOS: seek there and write nothing).
+  bool truncate(int64_t bytes);
+  // Puts what was written on the disk (DOS: duplicate the handle and close the copy),
+  // with the file's directory entry when this handle created the file. kReplace: the
+  // new file then replaces the old one in one step (renamed over it, the directory put
+  // on the disk), so the name always holds either the old file or the new one, whole;
+  // without a commit the old file stays.
   bool commit();
 
   const std::string& host_path() const { return host_path_; }
@@ -49,6 +57,8 @@ class DosFile {
 
   int fd_;
   bool text_;
+  bool created_ = false;  // this handle created the file: its directory entry is new
+  std::string new_path_;  // kReplace: the new file beside the name, until committed
   bool ended_ = false;  // text mode: a Ctrl-Z byte was met
   std::string host_path_;
   unsigned char buf_[4096];

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <iterator>
 
 #include <string>
 
@@ -58,6 +60,44 @@ TEST_F(DosFileTest, ReadWriteAppendAndSeek) {
   EXPECT_FALSE(dos_exists(scratch() + "d"));
 }
 
+TEST_F(DosFileTest, AReplacementTakesTheNamesPlaceOnlyWhenCommitted) {
+  write_file("QX_DATA.DAT", "old record");
+  {
+    auto dropped = DosFile::open(scratch() + "qx_data.dat", FileMode::kReplace, false);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->write("half"), 4u);
+    EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "old record");
+  }  // never committed
+  EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "old record");
+  auto kept = DosFile::open(scratch() + "QX_DATA.DAT", FileMode::kReplace, false);
+  EXPECT_EQ(kept->write("new record"), 10u);
+  EXPECT_TRUE(kept->commit());
+  EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "new record");
+  kept.reset();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(DosFileTest, TruncateCutsTheFile) {
+  auto f = DosFile::open(scratch() + "t", FileMode::kAppend, false);
+  EXPECT_EQ(f->write("abcdef"), 6u);
+  EXPECT_TRUE(f->truncate(2));
+  EXPECT_EQ(f->write("Z"), 1u);  // appending goes on at the new end
+  EXPECT_EQ(qx_test::read_file(scratch() + "t"), "abZ");
+}
+
+TEST_F(DosFileTest, CreateNewNeverTouchesAnExistingFile) {
+  write_file("Keep.000", "old");
+  EXPECT_EQ(DosFile::open(scratch() + "KEEP.000", FileMode::kCreateNew, false), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(qx_test::read_file(scratch() + "Keep.000"), "old");
+  auto fresh = DosFile::open(scratch() + "NEW.000", FileMode::kCreateNew, false);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->write("new"), 3u);
+  EXPECT_EQ(qx_test::read_file(scratch() + "NEW.000"), "new");
+}
+
 }  // namespace
 }  // namespace platform
 
@@ -84,8 +124,44 @@ TEST_F(FileFaultTest, NthWriteFailsOnceOrFromThenOn) {
   EXPECT_EQ(qx_test::read_file(scratch() + "QX_CMND.LOG"), "one\nthree\n");
 }
 
+TEST_F(FileFaultTest, APartialWritePutsOutHalfAndTheDiskStaysFull) {
+  build_machine("disk.fail.t = *.LOG 2 partial\n");
+  auto log = DosFile::open(scratch() + "T.LOG", FileMode::kAppend, false);
+  EXPECT_EQ(log->write("abcd"), 4u);
+  EXPECT_EQ(log->write("efghij"), 3u);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(log->write("k"), 0u);
+  EXPECT_EQ(qx_test::read_file(scratch() + "T.LOG"), "abcdefg");
+}
+
+TEST_F(FileFaultTest, OpenCommitAndRenameFailAtTheirNthCall) {
+  build_machine(
+      "disk.fail.a = A.* 2 eio open\ndisk.fail.b = B.* 1 eio commit\n"
+      "disk.fail.c = C.* 1 enospc rename\n");
+  EXPECT_NE(DosFile::open(scratch() + "A.1", FileMode::kCreate, false), nullptr);
+  EXPECT_EQ(DosFile::open(scratch() + "A.2", FileMode::kCreate, false), nullptr);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_NE(DosFile::open(scratch() + "A.3", FileMode::kCreate, false), nullptr);
+  auto b = DosFile::open(scratch() + "B.1", FileMode::kCreate, false);
+  EXPECT_FALSE(b->commit());
+  EXPECT_TRUE(b->commit());
+  // A replacement whose rename fails leaves the old file, and no new one beside it.
+  write_file("C.1", "old");
+  {
+    auto c = DosFile::open(scratch() + "C.1", FileMode::kReplace, false);
+    EXPECT_EQ(c->write("new"), 3u);
+    EXPECT_FALSE(c->commit());
+    EXPECT_EQ(errno, ENOSPC);
+  }
+  EXPECT_EQ(qx_test::read_file(scratch() + "C.1"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch()),
+                          std::filesystem::directory_iterator()),
+            4);  // A.1, A.3, B.1 and C.1
+}
+
 TEST_F(FileFaultTest, MalformedRulesAreRejected) {
-  for (const char* rule : {"*.log", "*.log 0 eio", "*.log 2 full", "*.log 2 eio more"}) {
+  for (const char* rule : {"*.log", "*.log 0 eio", "*.log 2 full", "*.log 2 eio more",
+                           "*.log 2 eio write more", "*.log 2 partial open"}) {
     Settings s;
     ASSERT_TRUE(s.load_text(std::string("disk.fail.x = ") + rule + "\n", "f"));
     EXPECT_NE(sim::build_station_machine(s), "") << rule;

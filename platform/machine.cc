@@ -15,7 +15,11 @@ Machine::~Machine() {
 }
 
 void Machine::tick(int64_t calls) {
-  if (clock.is_virtual()) clock.advance(kCallStep * calls);
+  if (clock.is_virtual()) {
+    clock.advance(kCallStep * calls);
+  } else {
+    clock.note_call();
+  }
   service();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/pc.h"
@@ -90,6 +92,30 @@ TEST(MachineTest, WindowsOntoTheSameDeviceMemoryShowTheSameBytes) {
   EXPECT_EQ(pool.data()[16384 + 10], 42);
   m.memory.unmap_window(0xE4000, 16384);
   EXPECT_EQ(m.memory.at(FarPtr{0xE400, 10})[0], 0);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(HostClockTest, TimeTheHostTakesAwayIsNotMachineTime) {
+  Machine& m = replace_machine();
+  m.clock.use_host();
+  m.tick();
+  MicroTime before = m.clock.now();
+  usleep(30'000);  // as if the host had switched the process out mid-transfer
+  m.tick();
+  MicroTime gap = m.clock.now() - before;
+  EXPECT_GE(gap, kLostTimeThreshold);
+  EXPECT_LT(gap, 20'000);
+  // An idle wait brings the machine back to the host's time.
+  MicroTime host_before = host_local_time();
+  m.clock.resync();
+  MicroTime host_after = host_local_time();
+  EXPECT_GE(m.clock.now(), host_before);
+  EXPECT_LE(m.clock.now(), host_after);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ int g_fd = -1;
 bool g_raw = false;
 termios g_saved{};
 termios g_raw_mode{};
+int g_alternate_fd = -1;  // the descriptor whose terminal shows its alternate screen
 
 void restore_and_reraise(int sig) {
   terminal_restore();
@@ -55,9 +56,17 @@ bool terminal_enter_raw(int fd) {
 }
 
 void terminal_restore() {
+  if (g_alternate_fd >= 0) {
+    static const char kLeave[] = "\x1b[?1049l";
+    ssize_t n = write(g_alternate_fd, kLeave, sizeof kLeave - 1);
+    (void)n;
+    g_alternate_fd = -1;
+  }
   if (g_raw && g_fd >= 0) tcsetattr(g_fd, TCSADRAIN, &g_saved);
   g_raw = false;
 }
+
+void terminal_note_alternate_screen(int fd, bool shown) { g_alternate_fd = shown ? fd : -1; }
 
 void terminal_resume() {
   if (g_fd >= 0 && !g_raw) g_raw = tcsetattr(g_fd, TCSADRAIN, &g_raw_mode) == 0;

@@ -11,6 +11,10 @@ bool terminal_enter_raw(int fd);
 void terminal_restore();
 // Raw mode again after terminal_restore() (around a child process, say).
 void terminal_resume();
+// Records that the terminal on `fd` shows (or no longer shows) its alternate screen, so
+// that every way out, fatal signals included, returns it to the normal screen.
+void terminal_note_alternate_screen(int fd, bool shown);
+
 // The byte the terminal's erase key sends (e.g. 127), or -1 when not a terminal.
 int terminal_erase_byte();
 

@@ -45,6 +45,7 @@ AfbSettings read_afb_settings(platform::Settings& settings, int board) {
   AfbSettings s;
   s.id = static_cast<int>(settings.get_int(prefix + "id", board, 0, 7));
   s.silent = settings.get_int(prefix + "silent", 0, 0, 1) == 1;
+  s.silent_after = settings.get_int(prefix + "silent_after", -1, 0, INT32_MAX);
   s.late = settings.get_int(prefix + "late", 0, 0, 1) == 1;
   s.wheel_step = settings.get_int(prefix + "wheel_step", 200, 0, 60'000) * 1000;
   if (settings.has(prefix + "reset_ack"))
@@ -110,7 +111,11 @@ void AfbFirmware::finish_command(uint8_t code) {
   update_camera_head();
   uint8_t answer = own_answer(code);
   if (settings_.answer[code] >= 0) answer = static_cast<uint8_t>(settings_.answer[code]);
-  if (!settings_.silent) send(answer);
+  const bool gone_silent = settings_.silent_after >= 0 && s_.answers >= settings_.silent_after;
+  if (!settings_.silent && !gone_silent) {
+    send(answer);
+    ++s_.answers;
+  }
   start_next_command();
 }
 

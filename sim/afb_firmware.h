@@ -18,6 +18,7 @@ namespace sim {
 struct AfbSettings {
   int id = 0;                                // the AFB ID the board reports, 0..7
   bool silent = false;                       // its answers never reach the line
+  int64_t silent_after = -1;                 // answers this many commands, then none; -1: all
   bool late = false;                         // each answer kLateAnswer after it is ready
   platform::MicroTime wheel_step = 200'000;  // to turn the wheel by one position
   std::array<int16_t, 128> answer;           // forced answer per command code; -1: its own
@@ -27,7 +28,7 @@ struct AfbSettings {
 // Later than any station waits for an answer (about one second).
 constexpr platform::MicroTime kLateAnswer = 2'000'000;
 
-// afb.N.id, .silent, .late, .wheel_step (ms), .reset_ack and .reply.CODE (CODE in
+// afb.N.id, .silent, .silent_after, .late, .wheel_step (ms), .reset_ack and .reply.CODE (CODE in
 // hexadecimal, 0x00 to 0x7F); bad values are recorded in `settings`.
 AfbSettings read_afb_settings(platform::Settings& settings, int board);
 
@@ -38,6 +39,7 @@ struct AfbState {
   int wheel_position;            // 0..4; the position it turns to while moving
   bool wheel_moving;
   platform::MicroTime transmit_free;  // when the board's transmitter is free again
+  int64_t answers;                    // answers given since power-on
 };
 
 class AfbFirmware : public SerialEndpoint {

@@ -118,7 +118,14 @@ TEST_F(AfbFirmwareTest, ForcedAnswersSilenceAndLateness) {
   EXPECT_TRUE(answers_.got.empty());
   EXPECT_EQ(camera_head(0).filter_position, 1);  // it still does what it is told
 
+  answers_.got.clear();
+  power_on("afb.0.silent_after = 2\n");
+  for (int i = 0; i < 4; ++i) command(afb::kCodeTei);
+  run_for(100'000);
+  EXPECT_EQ(answers_.got.size(), 2u);  // then it goes silent for good
+
   power_on("afb.0.late = 1\n");
+  answers_.got.clear();
   platform::MicroTime start = now();
   command(afb::kCodeTei);
   run_for(3'000'000);

@@ -31,11 +31,11 @@ constexpr uint8_t kOpenBus = 0xFF;  // offsets the board does not decode for rea
 
 }  // namespace
 
-At200Board::At200Board(platform::Machine& machine, int camera, DspFault fault)
+At200Board::At200Board(platform::Machine& machine, int camera, DspFaults faults)
     : machine_(machine),
       ccd_(camera),
       dsp_(
-          *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, fault) {
+          *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, faults) {
   reset();
 }
 

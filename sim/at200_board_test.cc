@@ -157,6 +157,29 @@ TEST_F(At200BoardTest, ReadoutFillsTheFifoAtThePixelRateAndLatchesTheFilledFlag)
   EXPECT_EQ(in(10) & 0x18, 0);  // the script has ended
 }
 
+TEST_F(At200BoardTest, AReadoutThatStopsLeavesTheDspShowingItAndAnsweringNothing) {
+  build_machine("at200.0.readout_stops = 3000\n");
+  boot(valid_program(502, 0));
+  out(3, 0x05);
+  load({op(14, 5000), op(0)});
+  command(30);
+  wait(5000 * 25);
+  EXPECT_EQ(board().fifo().count(), 3000u);
+  EXPECT_EQ(in(10) & 0x18, 0x08);  // still "reading out"
+  command(29);                     // not taken: the DSP answers nothing
+  wait(1000);
+  EXPECT_EQ(in(9) & 0x80, 0x80);
+  // A reset and a new program bring it back, and the fault does not come again.
+  out(3, 0x01);
+  boot(valid_program(502, 0));
+  out(3, 0x05);
+  load({op(14, 5000), op(0)});
+  command(30);
+  wait(5001 * 25);
+  EXPECT_EQ(in(10) & 0x18, 0);
+  EXPECT_EQ(board().fifo().count(), 4096u);  // filled: nobody drained it
+}
+
 TEST_F(At200BoardTest, AHostThatDrainsTooSlowlyOverflowsTheFifo) {
   struct Drain {
     platform::MicroTime pause;  // after each 2048-word block

@@ -1,6 +1,8 @@
 // Puts the camera hardware into the simulated PC from its QX_SIM settings: the EMS driver
-// (ems.present, ems.version, ems.frame, ems.pages) and each camera's controller board at
-// its I/O base (at200.N.present, at200.N.dsp). Tests reach the models through the lookups.
+// (ems.present, ems.version, ems.frame, ems.pages, ems.map_us), each camera's controller
+// board at its I/O base (at200.N.present, at200.N.dsp), and what the cameras' CCDs look at
+// (sky.scene: the sky of sim/sky_config.h through each camera's filter, or the plain test
+// scene). Tests reach the models through the lookups.
 #pragma once
 
 #include "platform/machine.h"

@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "sim/camera_head.h"
-#include "sim/test_scene.h"
 
 namespace sim {
 
@@ -20,7 +19,6 @@ constexpr double kRegisterWellFactor = 2;  // a register cell holds two pixels' 
 
 CcdModel::CcdModel(int camera)
     : camera_(camera),
-      light_source_(test_scene),
       wells_(size_t{kLines} * kColumns, 0.0f),
       dark_since_(kLines, 0),
       light_(size_t{kLines} * kColumns, 0.0f),
@@ -36,7 +34,11 @@ void CcdModel::clear(platform::MicroTime t) {
 
 void CcdModel::open_shutter(platform::MicroTime t) {
   if (shutter_open_) return;
-  light_source_(t, camera_, light_.data());
+  if (light_source_) {
+    light_source_(t, camera_, light_.data());
+  } else {
+    std::fill(light_.begin(), light_.end(), 0.0f);
+  }
   shutter_open_ = true;
   light_since_ = t;
 }
@@ -49,8 +51,7 @@ void CcdModel::close_shutter(platform::MicroTime t) {
 float* CcdModel::line_at(int line) { return &wells_[size_t((bottom_ + line) % kLines) * kColumns]; }
 
 double CcdModel::dark_rate() const {
-  double rate =
-      electronics_.dark_e_per_s * std::exp2((camera_head(camera_).ccd_temperature_c + 30.0) / 6.0);
+  double rate = electronics_.dark_factor * dark_current(camera_head(camera_).ccd_temperature_c);
   return mpp_ ? rate : rate * electronics_.non_mpp_dark_factor;
 }
 

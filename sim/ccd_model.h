@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "sim/ccd_physics.h"
 
 namespace sim {
 
@@ -18,14 +19,16 @@ namespace sim {
 // `camera` sees at time t, index line * 512 + column.
 using LightSource = std::function<void(platform::MicroTime t, int camera, float* rate)>;
 
+// The CCD's physics (sim/ccd_physics.h) unless a test sets its own.
 struct CcdElectronics {
-  double bias_adu = 400;                 // output with no charge
-  double read_noise_e = 12;              // rms, per conversion
-  double electrons_per_adu[2] = {8, 2};  // gain setting 0 (gain 1) and 1 (gain 4)
-  double full_well_e = 350'000;          // a pixel's capacity
-  double dark_e_per_s = 0.5;             // MPP mode at -30 C; doubles every 6 C
-  double non_mpp_dark_factor = 20;       // dark current without MPP mode
-  bool noise = true;                     // shot and read noise
+  double bias_adu = kBiasAdu;                 // output with no charge
+  double read_noise_e = kReadNoiseElectrons;  // rms, per conversion
+  // Gain setting 0 (gain 1) and 1 (gain 4: four times the ADU per electron).
+  double electrons_per_adu[2] = {kElectronsPerAdu, kElectronsPerAdu / 4};
+  double full_well_e = kFullWellElectrons;  // a pixel's capacity
+  double dark_factor = 1;                   // times the CCD's dark current at its temperature (MPP)
+  double non_mpp_dark_factor = 20;          // dark current without MPP mode
+  bool noise = true;                        // shot and read noise
 };
 
 class CcdModel {
@@ -35,10 +38,11 @@ class CcdModel {
   static constexpr int kPrescan = 20;
   static constexpr int kOverscan = 20;
   static constexpr int kRegisterCells = kPrescan + kColumns + kOverscan;
-  static constexpr uint16_t kMaxWord = 16383;  // 14 data bits
+  static constexpr uint16_t kMaxWord = static_cast<uint16_t>(kAdcMax);  // 14 data bits
 
   explicit CcdModel(int camera);
 
+  // What the lens sees; without one the CCD sits behind a capped lens.
   void set_light_source(LightSource source) { light_source_ = std::move(source); }
   CcdElectronics& electronics() { return electronics_; }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "sim/camera_head.h"
+#include "sim/ccd_physics.h"
 #include "tests/station_fixture.h"
 
 namespace sim {
@@ -18,8 +19,14 @@ class CcdModelTest : public qx_test::StationTest {
  protected:
   void SetUp() override {
     StationTest::SetUp();
-    ccd_.electronics().noise = false;
-    ccd_.electronics().dark_e_per_s = 0;
+    // Round figures: bias 400 ADU, 8 e- per ADU at gain 1 (2 at gain 4), 12 e- read noise.
+    CcdElectronics& e = ccd_.electronics();
+    e.bias_adu = 400;
+    e.electrons_per_adu[0] = 8;
+    e.electrons_per_adu[1] = 2;
+    e.read_noise_e = 12;
+    e.dark_factor = 0;
+    e.noise = false;
     light(8);
     ccd_.clear(0);
   }
@@ -78,7 +85,7 @@ TEST_F(CcdModelTest, ThePreampOffLeavesOnlyTheBiasAndTheConverterClips) {
 TEST_F(CcdModelTest, DarkCurrentFollowsTemperatureAndMppMode) {
   light(0);
   camera_head(0).ccd_temperature_c = -30;
-  ccd_.electronics().dark_e_per_s = 0.5;  // at -30 C in MPP mode
+  ccd_.electronics().dark_factor = 0.5 / dark_current(-30);  // 0.5 e-/s at -30 C in MPP mode
   EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 50);
   camera_head(0).ccd_temperature_c = -24;
   EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 100);

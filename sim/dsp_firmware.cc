@@ -29,8 +29,20 @@ constexpr int kRunScript = 30;
 }  // namespace
 
 DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink,
-                         DspFault fault)
-    : port_(port), ccd_(ccd), runner_(ccd, std::move(sink)), fault_(fault) {}
+                         DspFaults faults)
+    : port_(port),
+      ccd_(ccd),
+      sink_(std::move(sink)),
+      runner_(ccd, [this](uint16_t word) { deliver(word); }),
+      fault_(faults.program),
+      words_until_stop_(faults.readout_stops_after) {}
+
+void DspFirmware::deliver(uint16_t word) {
+  sink_(word);
+  if (words_until_stop_ == 0 || --words_until_stop_ > 0) return;
+  runner_.stop();
+  state_ = State::kFrozen;
+}
 
 void DspFirmware::hold_in_reset(platform::MicroTime t) {
   state_ = State::kReset;
@@ -53,8 +65,8 @@ void DspFirmware::release(platform::MicroTime t) {
 void DspFirmware::service(platform::MicroTime now) {
   if (state_ == State::kBootstrap) boot(now);
   if (state_ == State::kStarting && now >= ready_at_) state_ = State::kRunning;
-  if (state_ == State::kRunning) {
-    runner_.advance_to(now);
+  if (state_ == State::kRunning) runner_.advance_to(now);
+  if (state_ == State::kRunning) {  // a readout that stopped answers nothing more
     if (auto n = port_.pending_command()) {
       port_.take_command();
       host_command(*n, now);
@@ -134,6 +146,10 @@ void DspFirmware::host_command(int n, platform::MicroTime t) {
       send_index_ = 0;
       break;
     case kRunScript:
+      if (fault_ == DspFault::kWild) {
+        state_ = State::kStuck;
+        break;
+      }
       // A script runs from a copy of its own, so a new one may be stored meanwhile; a
       // run command that comes while one runs is not obeyed.
       if (!runner_.running()) runner_.start(t, script_, settings_);
@@ -188,6 +204,8 @@ void DspFirmware::update_flags() {
     case State::kStarting:
     case State::kStuck:
       port_.set_flags(true, true);
+      break;
+    case State::kFrozen:
       break;
     case State::kRunning: {
       const bool running = runner_.running();

@@ -36,13 +36,24 @@ class DspHostPort {
   virtual void set_flags(bool hf2, bool hf3) = 0;
 };
 
-enum class DspFault { kNone, kHang };  // kHang: a loaded program never becomes idle
+// kHang: a loaded program never becomes idle. kWild: a program starts and answers, but
+// runs wild (busy for good) as soon as it is told to run a script.
+enum class DspFault { kNone, kHang, kWild };
+
+// What makes the DSP fail: its program, and a readout that stops after this many words
+// (0: never), as a DSP whose clock stops would: no more words, no more answers, its flags
+// left showing a readout under way until the board is reset. It happens once.
+struct DspFaults {
+  DspFault program = DspFault::kNone;
+  uint32_t readout_stops_after = 0;
+};
 
 class DspFirmware {
  public:
-  enum class State { kReset, kBootstrap, kStarting, kRunning, kStuck };
+  // kFrozen: stopped mid-readout, flags as they were.
+  enum class State { kReset, kBootstrap, kStarting, kRunning, kStuck, kFrozen };
 
-  DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink, DspFault fault);
+  DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink, DspFaults faults);
 
   void hold_in_reset(platform::MicroTime t);
   void release(platform::MicroTime t);
@@ -69,11 +80,15 @@ class DspFirmware {
   void take_words();
   void send_words();
   void update_flags();
+  // Hands a converted word to the board, unless the readout stops here.
+  void deliver(uint16_t word);
 
   DspHostPort& port_;
   CcdModel& ccd_;
+  ScriptRunner::PixelSink sink_;
   ScriptRunner runner_;
   DspFault fault_;
+  uint32_t words_until_stop_;  // 0: the readout fault is spent or not set
   State state_ = State::kReset;
   std::vector<uint32_t> boot_words_;
   std::optional<DspProgramInfo> program_;

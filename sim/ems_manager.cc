@@ -18,6 +18,7 @@ constexpr uint16_t kUnmapPage = 0xFFFF;  // EMS 4.0: logical page FFFF unmaps
 // Status codes returned in AH.
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kNoPageFrame = 0x80;  // this driver reports it as an internal error
+constexpr uint8_t kInternalError = 0x80;
 constexpr uint8_t kBadHandle = 0x83;
 constexpr uint8_t kBadFunction = 0x84;
 constexpr uint8_t kNoHandles = 0x85;
@@ -71,7 +72,9 @@ void EmsManager::call(platform::Regs& r) {
       status = allocate(r.bx, r.dx);
       break;
     case 0x44:
-      status = map(r.al(), r.bx, r.dx);
+      // A failing driver leaves the physical page as it was.
+      status = ++map_calls_ == config_.fail_map ? kInternalError : map(r.al(), r.bx, r.dx);
+      take_time(config_.map_time);
       break;
     case 0x45:
       status = deallocate(r.dx);
@@ -136,6 +139,17 @@ void EmsManager::unmap(int physical) {
   machine_.memory.unmap_window(uint32_t{config_.frame_segment} * 16 + physical * kPageBytes,
                                kPageBytes);
   mapped_[physical].reset();
+}
+
+void EmsManager::take_time(platform::MicroTime t) {
+  platform::MachineClock& clock = machine_.clock;
+  const platform::MicroTime until = clock.now() + t;
+  if (clock.is_virtual()) {
+    clock.advance_to(until);
+    return;
+  }
+  while (clock.now() < until) {
+  }
 }
 
 int EmsManager::free_pages() const {

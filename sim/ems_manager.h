@@ -15,10 +15,12 @@
 namespace sim {
 
 struct EmsConfig {
-  bool present = true;              // false: no driver at all
-  uint8_t version = 0x40;           // BCD, reported by function 46h
-  uint16_t frame_segment = 0xD000;  // 0: configured without a page frame
-  int pages = 64;                   // the pool: both cameras' 32 pages
+  bool present = true;               // false: no driver at all
+  uint8_t version = 0x40;            // BCD, reported by function 46h
+  uint16_t frame_segment = 0xD000;   // 0: configured without a page frame
+  int pages = 64;                    // the pool: both cameras' 32 pages
+  platform::MicroTime map_time = 0;  // machine time one page-map call takes (a slow driver)
+  uint64_t fail_map = 0;             // this page-map call (1 = the first) fails; 0: none
 };
 
 class EmsManager {
@@ -48,6 +50,8 @@ class EmsManager {
   uint8_t deallocate(uint16_t handle);
   bool handle_in_use(uint16_t handle) const;
   void unmap(int physical);
+  // Returns only once `t` of machine time has gone by, as a slow driver would.
+  void take_time(platform::MicroTime t);
 
   platform::Machine& machine_;
   EmsConfig config_;
@@ -58,6 +62,7 @@ class EmsManager {
   std::vector<std::vector<int>> handle_pages_;
   std::vector<bool> in_use_;
   std::optional<Mapping> mapped_[kPhysicalPages];
+  uint64_t map_calls_ = 0;
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/dos.h"
 #include "platform/dos_file.h"
 #include "platform/program_exit.h"
@@ -152,6 +153,7 @@ void ScreenMonitor::announce_on_terminal(bool graphics) {
     std::fputs("\x1b[?1049l", out);
   }
   std::fflush(out);
+  platform::terminal_note_alternate_screen(fileno(out), graphics);
 }
 
 void ScreenMonitor::close_at_program_end() {

@@ -17,7 +17,7 @@ class ScriptRunnerTest : public qx_test::StationTest {
   void SetUp() override {
     StationTest::SetUp();
     ccd_.electronics().noise = false;
-    ccd_.electronics().dark_e_per_s = 0;
+    ccd_.electronics().dark_factor = 0;
     ccd_.clear(0);
   }
   CcdModel ccd_{0};

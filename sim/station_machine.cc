@@ -39,7 +39,7 @@ void configure_disk(platform::Machine& m, platform::Settings& settings) {
 void configure_file_faults(platform::Machine& m, platform::Settings& settings) {
   for (const std::string& key : settings.keys_with_prefix("disk.fail.")) {
     if (!m.file_faults.add(settings.get_string(key, "")))
-      settings.reject(key, "expected 'PATTERN N eio' or 'PATTERN N enospc'");
+      settings.reject(key, "expected 'PATTERN N eio|enospc|partial [write|open|commit|rename]'");
   }
 }
 

@@ -1,5 +1,6 @@
-// The scene each camera looks at until the sky is plugged in: the lens's image circle,
-// evenly lit and brighter toward the lines far from the serial register, dark outside.
+// A plain scene for tests that want exact values (QX_SIM sky.scene = test): the lens's
+// image circle, evenly lit and brighter toward the lines far from the serial register,
+// dark outside.
 #pragma once
 
 #include "platform/clock.h"

@@ -1,6 +1,7 @@
 // The command log: a text file that receives every line read, every normal message,
 // the status lines, the file-written lines and the start and end records, each
-// flushed at once so that no line is lost however the program ends.
+// flushed at once so that no line is lost however the program ends. Lines are whole:
+// one that a full disk cuts short, or a kill leaves torn at the end, is cut off.
 #pragma once
 
 #include <string>

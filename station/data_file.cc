@@ -16,9 +16,8 @@ DataRecord data_record;
 DataRecord readout_data_record;
 
 namespace {
-std::unique_ptr<platform::DosFile> g_file;
+bool g_open = false;
 std::string g_path;
-int g_exit_step = 0;
 }  // namespace
 
 void start_new_day_record() {
@@ -28,14 +27,14 @@ void start_new_day_record() {
 
 void open_data_file() {
   g_path = directories.files + "QX_DATA.DAT";
-  g_file = platform::DosFile::open(g_path, platform::FileMode::kReadWrite, false);
-  if (!g_file) {
+  auto file = platform::DosFile::open(g_path, platform::FileMode::kReadWrite, false);
+  if (!file) {
     interp::report_msg(interp::kError, "Unable to open file %s. (disk full ?)\n", g_path.c_str());
     platform::exit_program(255);
   }
-  g_exit_step = platform::at_program_exit([] { close_data_file(); });
+  g_open = true;
   DataRecord loaded{};
-  size_t got = g_file->read(&loaded, sizeof loaded);
+  size_t got = file->read(&loaded, sizeof loaded);
   if (got >= 1 && loaded.date.day == date_now.day) {
     data_record = loaded;
   } else {
@@ -44,16 +43,12 @@ void open_data_file() {
 }
 
 bool write_data_record(const DataRecord& record) {
-  if (!g_file || !g_file->seek(0)) return false;
-  bool whole = g_file->write(&record, sizeof record) == sizeof record;
-  return g_file->commit() && whole;
+  if (!g_open) return false;
+  auto file = platform::DosFile::open(g_path, platform::FileMode::kReplace, false);
+  return file && file->write(&record, sizeof record) == sizeof record && file->commit();
 }
 
-void close_data_file() {
-  if (!g_file) return;
-  g_file.reset();
-  platform::cancel_program_exit(g_exit_step);
-}
+void close_data_file() { g_open = false; }
 
 const std::string& data_file_path() { return g_path; }
 

@@ -1,6 +1,8 @@
 // The daily data file "QX_DATA.DAT": one 254-byte record of the day's image sequence
 // counters and the last image file of each camera, kept in memory for the whole run and
-// written back whole at offset 0 after each image file.
+// written back whole after each image file. Each write makes a new file that replaces
+// the old one only once it is on the disk, so a kill or a power cut at any moment leaves
+// either the old record or the new one, never a torn one.
 //
 //   0 date (day, month, year, day of week, pad)   6 auroral_seq[2][5]  26 airglow_seq[2][5]
 //  46 bias_seq[2]  50 calib_seq[2][5]  70 dark_seq[2]  74 flat_seq[2][5]
@@ -43,8 +45,10 @@ extern DataRecord readout_data_record;
 void open_data_file();
 // A fresh record for date_now: all counters 0, no last files.
 void start_new_day_record();
-// Writes `record` whole at offset 0 and puts it on the disk; false on a short write.
+// Replaces the file by one holding `record` and puts it on the disk; false (the old
+// file left as it was) when any step fails or the file is closed.
 bool write_data_record(const DataRecord& record);
+// No writes after this, until the next open_data_file().
 void close_data_file();
 const std::string& data_file_path();
 

@@ -1,5 +1,5 @@
 // The daily data file at start-up: a record of the same day of month is kept, any other
-// is started afresh; writes go whole to offset 0.
+// is started afresh; each write replaces the file whole, or leaves the old one.
 #include "station/data_file.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +64,34 @@ TEST_F(DataFileTest, MissingFileIsCreatedAndWritesGoWholeToTheStart) {
   ASSERT_EQ(bytes.size(), 254u);
   EXPECT_EQ(bytes[0], 15);
   EXPECT_EQ(bytes[72], 3);  // dark_seq of camera 1
+}
+
+TEST_F(DataFileTest, AWriteThatFailsAtAnyStepLeavesTheOldRecordWhole) {
+  struct Case {
+    const char* fault;
+    bool next_write_succeeds;  // an I/O error fails once; a full disk stays full
+  };
+  const Case cases[] = {
+      {"1 enospc", false}, {"1 partial", false}, {"1 eio", true},
+      {"1 eio commit", true}, {"1 enospc rename", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    write_record(15, 3, 7);
+    build_machine(std::string("disk.fail.d = QX_DATA.DAT ") + c.fault + "\n",
+                  "2026-03-15 20:00:00");
+    read_date_now();
+    directories.files = scratch();
+    open_data_file();
+    data_record.auroral_seq[0] = 8;
+    EXPECT_FALSE(write_data_record(data_record));
+    std::string bytes = qx_test::read_file(scratch() + "QX_DATA.DAT");
+    ASSERT_EQ(bytes.size(), 254u);
+    EXPECT_EQ(bytes[6], 7);
+    EXPECT_EQ(write_data_record(data_record), c.next_write_succeeds);
+    EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT")[6], c.next_write_succeeds ? 8 : 7);
+    close_data_file();
+  }
 }
 
 }  // namespace

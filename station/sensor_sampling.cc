@@ -58,7 +58,8 @@ void write_temperature_records() {
     const TimeRecord kept_time = m.exp_time;
     m.exp_date = date_now;
     m.exp_time = time_now;
-    if (!temperature_log_write(&m, sizeof m))
+    static_assert(sizeof m == kTemperatureRecordBytes);
+    if (!temperature_log_write(&m))
       interp::report_msg(interp::kError, "ERROR: Unable to write temperature log\n");
     m.exp_date = kept_date;
     m.exp_time = kept_time;

@@ -3,28 +3,28 @@
 
 #include <memory>
 
-#include "platform/dos_file.h"
 #include "platform/program_exit.h"
+#include "station/append_file.h"
 
 namespace station {
 
 namespace {
 bool g_on = false;
-std::unique_ptr<platform::DosFile> g_file;
+std::unique_ptr<AppendFile> g_file;
 int g_exit_step = 0;
 }  // namespace
 
 void temperature_log_open(const std::string& path) {
   temperature_log_close();
   g_on = true;
-  g_file = platform::DosFile::open(path, platform::FileMode::kAppend, false);
+  g_file = AppendFile::open(path, false, kTemperatureRecordBytes);
   g_exit_step = platform::at_program_exit([] { temperature_log_close(); });
 }
 
 bool temperature_log_on() { return g_on; }
 
-bool temperature_log_write(const void* record, size_t bytes) {
-  return g_file && g_file->write(record, bytes) == bytes;
+bool temperature_log_write(const void* record) {
+  return g_file && g_file->append(record, kTemperatureRecordBytes);
 }
 
 void temperature_log_commit() {

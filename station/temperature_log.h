@@ -1,5 +1,7 @@
 // The temperature log: a binary file of 228-byte MISC records appended at each status
-// time, committed to disk after each batch so that the records survive a crash.
+// time, committed to disk after each batch so that the records survive a crash. It only
+// ever holds whole records: a record that a full disk cuts short, or a kill or a power
+// cut leaves torn at the end, is cut off, so later records stay in step.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,10 @@ namespace station {
 // opened leaves the log on, and each write then fails.
 void temperature_log_open(const std::string& path);
 bool temperature_log_on();
-// Appends one record; false when it was not written whole.
-bool temperature_log_write(const void* record, size_t bytes);
+constexpr size_t kTemperatureRecordBytes = 228;
+
+// Appends one record of kTemperatureRecordBytes; false when it was not written whole.
+bool temperature_log_write(const void* record);
 // Puts what was written on the disk.
 void temperature_log_commit();
 void temperature_log_close();

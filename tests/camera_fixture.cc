@@ -26,10 +26,19 @@ void CameraTest::start_cameras(const std::string& settings) {
   take_output();
 }
 
+sim::CcdElectronics CameraTest::quiet_electronics() {
+  sim::CcdElectronics e;
+  e.bias_adu = 400;
+  e.electrons_per_adu[0] = 8;
+  e.electrons_per_adu[1] = 2;
+  e.dark_factor = 0;
+  e.noise = false;
+  return e;
+}
+
 void CameraTest::use_quiet_ccd(int camera, float (*rate_of)(int line, int column)) {
   sim::CcdModel& ccd = board(camera).ccd();
-  ccd.electronics().noise = false;
-  ccd.electronics().dark_e_per_s = 0;
+  ccd.electronics() = quiet_electronics();
   ccd.set_light_source([rate_of](platform::MicroTime, int, float* rate) {
     for (int line = 0; line < sim::CcdModel::kLines; ++line)
       for (int column = 0; column < sim::CcdModel::kColumns; ++column)

@@ -18,7 +18,10 @@ class CameraTest : public StationTest {
   // Rebuilds the machine from `settings` and starts both cameras; camera 0 is current.
   void start_cameras(const std::string& settings = "");
 
-  // Camera n's CCD without noise or dark current, lit by `rate_of(line, column)` e-/s.
+  // Round figures for exact values: bias 400 ADU, 8 e- per ADU at gain 1 and 2 at gain 4,
+  // no noise and no dark current.
+  static sim::CcdElectronics quiet_electronics();
+  // Camera n's CCD with the quiet electronics, lit by `rate_of(line, column)` e-/s.
   void use_quiet_ccd(int camera, float (*rate_of)(int line, int column));
 
   // Moves machine time on (as an idle station would) until the DSP is idle, or `limit`.

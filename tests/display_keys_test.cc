@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,16 @@ TEST_F(DisplayKeysTest, GraphicsScreenTakesTheTerminalsAlternateScreen) {
   ASSERT_TRUE(s.wait_for("\x1b[?1049l")) << s.screen();
   s.type("\x1a");
   EXPECT_EQ(s.wait_exit(), 255);
+}
+
+TEST_F(DisplayKeysTest, AFatalSignalLeavesTheAlternateScreen) {
+  PtySession s("qx", {}, env_);
+  ASSERT_TRUE(s.wait_for("*"));
+  s.type("\x1b[C");
+  ASSERT_TRUE(s.wait_for("(Left arrow returns to the console)")) << s.screen();
+  s.send_signal(SIGTERM);
+  EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+  EXPECT_NE(s.screen().find("\x1b[?1049l"), std::string::npos) << s.screen();
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ void PtySession::type(const std::string& keys) {
   (void)n;
 }
 
+void PtySession::send_signal(int signal_number) { kill(pid_, signal_number); }
+
 void PtySession::pump(int timeout_ms) {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return;

@@ -33,12 +33,14 @@ class PtySession {
              const Environment& env = {});
   ~PtySession();
   void type(const std::string& keys);
+  void send_signal(int signal_number);
   // Reads until `text` has appeared in the output (returns true) or `timeout_s` passed.
   bool wait_for(const std::string& text, double timeout_s = 20);
   // Everything the program has written to the terminal so far.
   const std::string& screen() const { return output_; }
   // Waits for the program to end; its exit status, or -1 on timeout.
   int wait_exit(double timeout_s = 20);
+  int pid() const { return pid_; }
 
  private:
   void pump(int timeout_ms);

@@ -1,0 +1,111 @@
+// rd: exposure wait, readout into EMS, header snapshot.
+#include "camera/readout.h"
+
+#include "camera/at200.h"
+#include "camera/camera_commands.h"
+#include "camera/cameras.h"
+#include "camera/operation_script.h"
+#include "interp/interp_state.h"
+#include "interp/program.h"
+#include "interp/report.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "station/data_file.h"
+#include "station/idle.h"
+
+namespace camera {
+
+namespace {
+
+constexpr platform::MicroTime kMicrosPerMilli = 1000;
+
+platform::MicroTime now() { return platform::machine().clock.now(); }
+
+// The exposure time of the current camera's records, in machine time.
+platform::MicroTime exposure_time() {
+  return platform::MicroTime{current.exp->exposure} * current.misc->exp_scale * kMicrosPerMilli;
+}
+
+// Runs the idle routine while the DSP is busy with the exposure, blocking in between.
+// False, with a message, when the wait was broken off or the controller never finished.
+bool wait_for_exposure() {
+  const platform::MicroTime deadline = now() + exposure_time() + kExposureWaitMargin;
+  while (dsp_busy()) {
+    station::idle_tasks();  // may switch cameras and back: every poll reads at200_base anew
+    if (!dsp_busy()) break;
+    if (interp::run_state != interp::kRunning) {
+      interp::report_msg(interp::kError, "Wait for controller %X broken off; no image read.\n",
+                         at200_base);
+      return false;
+    }
+    if (now() >= deadline) {
+      interp::report_msg(interp::kError,
+                         "Controller %X never finished the exposure; no image read.\n", at200_base);
+      return false;
+    }
+    platform::console().wait_idle(platform::Wake::kTime);
+  }
+  return true;
+}
+
+// Words the readout script delivers for the region and binning (32-bit unsigned).
+uint32_t word_count(const CAM_EXP& exp) {
+  const uint32_t bins = uint32_t{static_cast<uint16_t>(exp.sbin)} * static_cast<uint16_t>(exp.pbin);
+  if (bins == 0) return 0;
+  return uint32_t{static_cast<uint16_t>(exp.cols)} * static_cast<uint16_t>(exp.rows) / bins;
+}
+
+bool wait_first_word() {
+  const platform::MicroTime deadline = now() + kFirstWordBound;
+  for (;;) {
+    if (fifo_status() & kFifoNotEmpty) return true;
+    if (now() >= deadline) return false;
+  }
+}
+
+void take_header_snapshot() {
+  set_header_misc(current.header, *current.misc);
+  set_header_sys(current.header, *current.sys);
+  set_header_exp(current.header, *current.exp);
+}
+
+}  // namespace
+
+Position cmd_rd(Position p) {
+  if (!wait_for_exposure()) return p;
+  const uint32_t words = word_count(*current.exp);
+  load_script(readout_script());
+  wait_dsp_quiet();
+  fifo_reset();
+  // From here to the end of the transfer the station only polls and reads: the FIFO holds
+  // 4096 words, a few milliseconds of conversions.
+  dsp_host_command(kHostRunScript);
+  if (!wait_first_word()) {
+    interp::report_msg(interp::kError, "Timeout while waiting for data from controller %X.\n",
+                       at200_base);
+    return p;
+  }
+  const TransferEnd end = fifo_to_ems(current.misc->ems_handle);
+  MISC& misc = *current.misc;
+  misc.image_size = 0;
+  if (!(fifo_status() & kFifoNotFull)) {
+    interp::report_msg(interp::kError, "FIFO overflow detected for controller %X.\n", at200_base);
+  } else if (end == TransferEnd::kStalled) {
+    interp::report_msg(interp::kError,
+                       "Controller %X stopped sending data in the middle of the readout; no "
+                       "image read.\n",
+                       at200_base);
+  } else if (end == TransferEnd::kPageNotMapped) {
+    interp::report_msg(interp::kError,
+                       "An EMS page could not be mapped during the readout of controller %X; "
+                       "no image read.\n",
+                       at200_base);
+  } else {
+    misc.image_size = static_cast<int32_t>(words);
+  }
+  take_header_snapshot();
+  if (interp::is_qxb()) station::readout_data_record = station::data_record;
+  return p;
+}
+
+}  // namespace camera

@@ -1,0 +1,61 @@
+// Centre lines of images and their keogram picture.
+#include "qxfile/keogram.h"
+
+#include <algorithm>
+
+#include "qxfile/stretch.h"
+#include "qxfile/time_axis.h"
+
+namespace qxfile {
+
+namespace {
+constexpr int kAxisHeight = 34;
+constexpr Rgb kAxisColour{220, 220, 220}, kAxisBackground{0, 0, 0};
+}  // namespace
+
+KeogramColumn keogram_column(const StationImage& image, int64_t start) {
+  KeogramColumn column{start, image.records.misc.cam_no, image.records.misc.filter_wheel, {}};
+  column.counts.reserve(image.lines);
+  for (int line = 0; line < image.lines; ++line)
+    column.counts.push_back(image.at(line, image.width / 2));
+  return column;
+}
+
+Picture render_keogram(std::vector<KeogramColumn> columns, const std::string& caption) {
+  std::stable_sort(
+      columns.begin(), columns.end(),
+      [](const KeogramColumn& a, const KeogramColumn& b) { return a.start < b.start; });
+  int height = 1;
+  Histogram counts;
+  for (const KeogramColumn& c : columns) {
+    height = std::max(height, int(c.counts.size()));
+    counts.add(c.counts);
+  }
+  Stretch stretch = auto_stretch(counts);
+  int n = std::max<int>(1, int(columns.size()));
+  int column_width = std::max(1, kKeogramMinWidth / n);
+  Canvas canvas(column_width * n, height + kAxisHeight, kAxisBackground);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::vector<uint16_t>& c = columns[i].counts;
+    for (int y = 0; y < height; ++y) {
+      uint8_t g = stretch.grey(c[size_t(y) * c.size() / height]);
+      canvas.fill(int(i) * column_width, y, column_width, 1, {g, g, g});
+    }
+  }
+  if (!columns.empty()) {
+    // A tick where the first image at or after each round time begins.
+    for (const TimeTick& tick : time_ticks(columns.front().start, columns.back().start, 12)) {
+      auto at = std::lower_bound(columns.begin(), columns.end(), tick.at,
+                                 [](const KeogramColumn& c, int64_t t) { return c.start < t; });
+      int x = int(at - columns.begin()) * column_width;
+      canvas.fill(x, height, 1, 5, kAxisColour);
+      int text_x = std::clamp(x - Canvas::text_width(tick.label) / 2, 0,
+                              canvas.width() - Canvas::text_width(tick.label));
+      canvas.text(text_x, height + 8, tick.label, kAxisColour);
+    }
+  }
+  canvas.text(2, height + 22, caption, kAxisColour);
+  return canvas.picture();
+}
+
+}  // namespace qxfile

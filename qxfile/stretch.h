@@ -1,0 +1,33 @@
+// The automatic stretch of 16-bit counts to 8-bit grey for pictures: linear from the
+// 0.5th percentile (black) to the 99.5th (white), so a few hot pixels or a dark frame
+// corner do not decide the contrast.
+#pragma once
+
+#include <cstdint>
+
+#include "qxfile/picture.h"
+#include "qxfile/pixel_stats.h"
+#include "qxfile/station_image.h"
+
+namespace qxfile {
+
+struct Stretch {
+  uint16_t black = 0;
+  uint16_t white = 1;  // above black
+  uint8_t grey(uint16_t count) const {
+    if (count <= black) return 0;
+    if (count >= white) return 255;
+    return static_cast<uint8_t>((uint32_t(count - black) * 255 + (white - black) / 2) /
+                                (white - black));
+  }
+};
+
+constexpr double kBlackPercentile = 0.005;
+constexpr double kWhitePercentile = 0.995;
+
+Stretch auto_stretch(const Histogram& counts);
+
+// The image as the view shows it: lines top to bottom, pixels left to right.
+Picture grey_picture(const StationImage& image, const Stretch& stretch);
+
+}  // namespace qxfile

@@ -1,0 +1,34 @@
+// An append-only file of whole pieces: the lines of a text log, or fixed-size records.
+// A piece that does not go out whole (the disk fills in the middle of it) is cut off
+// again at once, and a torn piece left at the end by a kill or a power cut is cut off
+// when the file is opened, so every piece after it starts where a reader expects one.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/dos_file.h"
+
+namespace station {
+
+class AppendFile {
+ public:
+  // Opens (creating) the file at a DOS path for appending; nullptr when it cannot.
+  // `record_bytes` 0: pieces are lines (a torn tail is what follows the last line end);
+  // otherwise every piece is a record of that size.
+  static std::unique_ptr<AppendFile> open(const std::string& path, bool text, size_t record_bytes);
+
+  // Appends one piece; false, with the file as it was before, when it did not go out whole.
+  bool append(const void* data, size_t bytes);
+  bool append(const std::string& text) { return append(text.data(), text.size()); }
+  // Puts what was appended on the disk.
+  bool commit() { return file_->commit(); }
+
+ private:
+  explicit AppendFile(std::unique_ptr<platform::DosFile> file) : file_(std::move(file)) {}
+
+  std::unique_ptr<platform::DosFile> file_;
+};
+
+}  // namespace station

@@ -1,0 +1,64 @@
+// A user's exposures through the real program against the hardware models: set-up,
+// expose and rd on a virtual clock, a controller that never finishes, and Ctrl-C during
+// rd's wait on the host clock.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/program_runner.h"
+#include "tests/station_fixture.h"
+
+namespace qx_test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class ExposureProgramTest : public StationTest {
+ protected:
+  Environment environment(const std::string& settings) {
+    write_file("sim.txt", settings);
+    write_file("QX_START.DAT", "");
+    return Environment{{{"QX_SIM", scratch() + "sim.txt"}, {"QX_FILES", scratch()}}, scratch()};
+  }
+};
+
+TEST_F(ExposureProgramTest, ASessionSetsUpExposesAndReadsOut) {
+  RunResult run = run_piped("qx", {},
+                            "roi 10 0 500 512\nroi 20 0 500 512\nrr 3\nsb 1\npb 1\ntype 1\n"
+                            "scale 1000\nexpose 2\nrd\nunload\n",
+                            environment("clock.virtual = 1\n"));
+  EXPECT_THAT(run.out, HasSubstr("*roi 20 0 500 512\nERROR: Value of 'x' and 'rows' invalid.\n*"));
+  EXPECT_THAT(run.out, HasSubstr("Configuration:  TH 7895B CCD\n500KHz Analog Card.\n"));
+  EXPECT_THAT(run.out, HasSubstr("*rd\n*unload\n"));
+  EXPECT_THAT(run.out, HasSubstr("      OP_PARALLEL_DIS (2)\n"));
+  EXPECT_THAT(run.out, HasSubstr("          OP_SERIAL_CONV (512)\n"));
+  EXPECT_THAT(run.out, Not(HasSubstr("controller 220")));
+  EXPECT_EQ(run.status, 255);
+}
+
+TEST_F(ExposureProgramTest, AControllerThatNeverFinishesIsReportedAndTheScriptGoesOn) {
+  RunResult run = run_piped("qx", {}, "scale 1000 type 1 expose 1\nrd\nprint 7\n",
+                            environment("clock.virtual = 1\nat200.0.dsp = wild\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr("*rd\nController 220 never finished the exposure; no image read.\n*print "
+                        "7\n7\n"));
+}
+
+TEST_F(ExposureProgramTest, CtrlCEndsTheWaitOfRd) {
+  PtySession s("qx", {}, environment(""));
+  ASSERT_TRUE(s.wait_for("*"));
+  s.type("scale 1000 type 1 expose 30\r");
+  ASSERT_TRUE(s.wait_for("expose 30\r\n*")) << s.screen();
+  s.type("rd\r");
+  ASSERT_TRUE(s.wait_for("rd\r\n")) << s.screen();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for("Wait for controller 220 broken off; no image read.\r\n*", 5))
+      << s.screen();
+  s.type("print 1\r");
+  ASSERT_TRUE(s.wait_for("print 1\r\n1\r\n*")) << s.screen();
+  s.type("\x1a");
+  EXPECT_EQ(s.wait_exit(), 255);
+}
+
+}  // namespace
+}  // namespace qx_test
