@@ -2,7 +2,8 @@
 // (with its DSP, CCD and FIFO) on the port bus, with machine time going by between them.
 // Besides single reads and writes the input can ask for the access sequences that the
 // station's own register layer makes (a DSP program load, a host command, a word, a script
-// word), so runs reach a booted DSP and its scripts too.
+// word, one of the station's scripts for a region it chooses), so runs reach a booted DSP,
+// its scripts and readouts too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "camera/at200.h"
 #include "camera/cameras.h"
 #include "camera/dsp_programs.h"
+#include "camera/operation_script.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -42,6 +44,20 @@ class ByteStream {
 void let_time_pass(platform::Machine& m, platform::MicroTime span) {
   const platform::MicroTime end = m.clock.now() + span;
   while (m.clock.now() < end) m.idle_jump();
+}
+
+// One of the scripts the station builds from the camera's records.
+camera::Script station_script(ByteStream& in) {
+  switch (in.next() % 4) {
+    case 0:
+      return camera::clear_script(in.next());
+    case 1:
+      return camera::shutter_script(in.next() & 1);
+    case 2:
+      return camera::exposure_script(in.next16());
+    default:
+      return camera::readout_script();
+  }
 }
 
 void step(ByteStream& in, platform::Machine& m) {
@@ -87,6 +103,20 @@ void step(ByteStream& in, platform::Machine& m) {
     case 12:
       camera::fifo_reset();
       break;
+    case 13:
+      camera::load_script(station_script(in));
+      break;
+    case 14: {  // the region the readout script covers, binned as the set-up commands allow
+      constexpr int16_t kBinning[] = {1, 2, 4, 8};
+      camera::CAM_EXP& exp = *camera::current.exp;
+      exp.corg = static_cast<int16_t>(in.next16());
+      exp.rorg = static_cast<int16_t>(in.next16());
+      exp.cols = static_cast<int16_t>(in.next16());
+      exp.rows = static_cast<int16_t>(in.next16());
+      exp.sbin = kBinning[in.next() % 4];
+      exp.pbin = kBinning[in.next() % 4];
+      break;
+    }
     default:  // a burst of identical writes: a register hammered
       for (int n = in.next() % 32, value = in.next(); n > 0; --n)
         platform::out8(port, static_cast<uint8_t>(value));
@@ -106,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
   auto& board = m.own<sim::At200Board>(m, 0, fault);
   m.bus.attach(kBase, sim::At200Board::kPorts, &board);
+  camera::reset_camera_slots();
+  camera::set_record_defaults();  // camera 0's, for the scripts the station builds
   camera::at200_base = kBase;
   while (!in.empty()) step(in, m);
   return 0;
