@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.clock.use_virtual(platform::from_civil(2026, 3, 15, 21, 30, 0));
   sim::reset_camera_heads();
   const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
-  auto& board = m.own<sim::At200Board>(m, 0, fault);
+  auto& board = m.own<sim::At200Board>(m, 0, sim::DspFaults{fault, 0});
   m.bus.attach(kBase, sim::At200Board::kPorts, &board);
   camera::reset_camera_slots();
   camera::set_record_defaults();  // camera 0's, for the scripts the station builds

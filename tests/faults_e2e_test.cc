@@ -99,6 +99,9 @@ TEST_P(FaultProgramTest, GivesItsMessageGoesOnAndKeepsWhatWasWritten) {
   }
 }
 
+// Test names show the fault's settings line, not the bytes of its record.
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.settings; }
+
 INSTANTIATE_TEST_SUITE_P(Faults, FaultProgramTest, testing::ValuesIn(kFaults));
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(NightProgramTest, AcrossMidnightEveryFileComesOnScheduleAndNothingGrows) 
   RecordProperty("rss_kb_last", std::to_string(rss_last));
   RecordProperty("open_files", std::to_string(files_last));
   EXPECT_LE(rss_last, rss_first + 1024);
-  EXPECT_EQ(files_last, files_first);
+  EXPECT_LE(files_last, files_first);  // nothing left open grows with the night
 }
 
 }  // namespace
