@@ -136,7 +136,10 @@ TEST_F(NightProgramTest, AcrossMidnightEveryFileComesOnScheduleAndNothingGrows) 
   RecordProperty("rss_kb_first", std::to_string(rss_first));
   RecordProperty("rss_kb_last", std::to_string(rss_last));
   RecordProperty("open_files", std::to_string(files_last));
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Built with AddressSanitizer, freed memory is held in quarantine and the size grows.)
   EXPECT_LE(rss_last, rss_first + 1024);
+#endif
   EXPECT_LE(files_last, files_first);  // nothing left open grows with the night
 }
 
