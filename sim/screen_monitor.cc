@@ -143,6 +143,8 @@ void ScreenMonitor::announce_on_terminal(bool graphics) {
   if (graphics == alternate_screen_ || !isatty(fileno(out))) return;
   alternate_screen_ = graphics;
   if (graphics) {
+    // Noted before the terminal switches, so that a signal arriving meanwhile restores it.
+    platform::terminal_note_alternate_screen(fileno(out), true);
     std::error_code ec;
     std::filesystem::path where = std::filesystem::absolute(picture_path(), ec);
     std::fprintf(
@@ -153,7 +155,7 @@ void ScreenMonitor::announce_on_terminal(bool graphics) {
     std::fputs("\x1b[?1049l", out);
   }
   std::fflush(out);
-  platform::terminal_note_alternate_screen(fileno(out), graphics);
+  if (!graphics) platform::terminal_note_alternate_screen(fileno(out), false);
 }
 
 void ScreenMonitor::close_at_program_end() {
