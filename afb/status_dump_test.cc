@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "afb/afb_commands.h"
-#include "afb/afb_link_fixture.h"
 #include "interp/parser.h"
 #include "interp/program.h"
+#include "tests/afb_link_fixture.h"
 
 namespace afb {
 namespace {
