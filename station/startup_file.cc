@@ -14,7 +14,6 @@
 #include "station/command_log.h"
 #include "station/date_time.h"
 #include "station/directories.h"
-#include "station/startup.h"
 #include "station/startup_words.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
@@ -57,7 +56,8 @@ int16_t convert(const std::string& word) {
 
 class Reader {
  public:
-  Reader(platform::DosFile& file, const std::string& path) : words_(file), path_(path) {}
+  Reader(platform::DosFile& file, const std::string& path, OrderlyEnd orderly_end)
+      : words_(file), path_(path), orderly_end_(orderly_end) {}
   void run();
 
  private:
@@ -73,13 +73,14 @@ class Reader {
 
   StartupWords words_;
   std::string path_;
+  OrderlyEnd orderly_end_;
   std::string word_;  // the word in hand
   bool have_word_ = false;
 };
 
 void Reader::fatal(const std::string& message, int qxb_status) {
   platform::con_printf("%s", message.c_str());
-  shutdown();
+  orderly_end_();
   platform::exit_program(interp::is_qxb() ? qxb_status : 255);
 }
 
@@ -212,14 +213,14 @@ void Reader::run() {
 
 }  // namespace
 
-void read_startup_file(const std::string& path) {
+void read_startup_file(const std::string& path, OrderlyEnd orderly_end) {
   auto file = platform::DosFile::open(path, platform::FileMode::kRead, true);
   if (!file) {
     platform::con_printf("ERROR: Unable to open startup file: %s\n", path.c_str());
-    shutdown();
+    orderly_end();
     platform::exit_program(255);
   }
-  Reader(*file, path).run();
+  Reader(*file, path, orderly_end).run();
 }
 
 }  // namespace station

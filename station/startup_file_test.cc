@@ -13,6 +13,7 @@
 #include "station/command_log.h"
 #include "station/date_time.h"
 #include "station/directories.h"
+#include "station/startup.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
 #include "tests/station_fixture.h"
@@ -39,7 +40,7 @@ class StartupFileTest : public qx_test::StationTest {
   }
   void read(const std::string& text) {
     write_file("start.dat", text);
-    read_startup_file(scratch() + "start.dat");
+    read_startup_file(scratch() + "start.dat", shutdown);
   }
 };
 

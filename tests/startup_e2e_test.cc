@@ -40,12 +40,13 @@ class StartupE2E : public ::testing::Test {
 TEST_F(StartupE2E, StartupFileFromTheFilesDirectoryAndTheLogRecords) {
   put("files/night.dat", "-log -interval 30 300\n");
   put("night.dat", "-bogus\n");  // the current directory is not where it is looked for
-  RunResult r = run_piped("qx", {"-s", "night.dat"}, "print 1\n", env_);
+  RunResult r = run_piped("qx", {"-s", "night.dat"}, "print 1\ncamid\n", env_);
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, "-log -interval 30 300\n*print 1\n1\n*");
+  EXPECT_EQ(r.out, "-log -interval 30 300\n*print 1\n1\n*camid\ncam 0  AFB ID:\t0\n*");
+  // Lines read and the station's messages go to the log; print writes to the console only.
   std::string log = get("logs/QX_CMND.LOG");
   EXPECT_EQ(log.substr(0, log.find("QX ended")),
-            "QX started: 2026/ 3/ 5   9: 7\nprint 1\n");
+            "QX started: 2026/ 3/ 5   9: 7\nprint 1\ncamid\ncam 0  AFB ID:\t0\n");
   EXPECT_NE(log.find("QX ended: 2026/ 3/ 5   9: 7\n"), std::string::npos) << log;
 }
 

@@ -19,6 +19,7 @@
 #include "sim/station_machine.h"
 #include "station/directories.h"
 #include "station/idle.h"
+#include "station/startup.h"
 #include "station/station_settings.h"
 
 namespace qx_test {
@@ -62,6 +63,7 @@ void StationTest::SetUp() {
   station::reset_idle_schedule();
   build_machine();
   interp::register_commands();
+  station::connect_message_output();
 }
 
 void StationTest::TearDown() {
