@@ -73,7 +73,8 @@ int run_keogram(const KeogramOptions& options, const Io& io) {
   Batch batch(images.size(), io.out, io.err, io.progress);
   for (const auto& [path, error] : errors) batch.fail(path, error);
   std::vector<Taken> taken;
-  for (const auto& [key, forms] : images) {
+  for (const auto& image : images) {
+    const auto& forms = image.second;  // named: clang 14 cannot capture a structured binding
     batch.run(forms.front(), [&]() -> StepResult {
       std::string failures;
       for (const std::string& form : forms) {
