@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds QX with warnings as errors and runs every test (unit and end-to-end)
-# with ctest; builds the tree with clang++ as well (build-clang/, warnings as errors); runs
-# the whole suite again,
+# Sets up and builds QX with warnings as errors, checks the layers of the tree
+# (tools/check_layers.py), and runs every test (unit and end-to-end) with ctest; builds the
+# tree with clang++ as well (build-clang/, warnings as errors); runs the whole suite again,
 # built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (leak checks
 # on); then each fuzz target for a short while from its committed corpus
 # (bench/fuzz_all.sh). Fails when any of these fails.
@@ -10,6 +10,8 @@ cd "$(dirname "$0")"
 export QX_WERROR=ON
 tools/setup.sh
 failed=()
+
+tools/check_layers.py || failed+=("layer check")
 
 (cd build && ctest --output-on-failure -j "$(nproc)" "$@") || failed+=("tests")
 
@@ -29,4 +31,4 @@ if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "All passed: tests, clang build, sanitizer tests, fuzzing."
+echo "All passed: layer check, tests, clang build, sanitizer tests, fuzzing."
