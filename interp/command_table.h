@@ -6,6 +6,7 @@ namespace interp {
 
 // Indices of the registered symbols.
 enum CommandIndex {
+  // clang-format off
   kCmdDate, kCmdPrint, kCmdDo, kCmdBegin, kSymEnd, kCmdStop,
   kConstRun, kConstOpen, kConstClose, kConstLow, kConstHigh, kConstOn, kConstOff,
   kCmdXeq, kCmdSys, kCmdSleep, kCmdPause, kCmdBeep,
@@ -14,6 +15,7 @@ enum CommandIndex {
   kCmdCfifo, kCmdFccd, kCmdGain, kCmdPb, kCmdPre, kCmdRm, kCmdRoi, kCmdRr, kCmdSb, kCmdSh,
   kCmdUnload, kCmdType, kCmdScale, kCmdExpose, kCmdTp, kCmdRd, kCmdWthd, kCmdBin4x4,
   kCmdView, kCmdOpmode, kCmdFstat, kCmdAfbx, kCmdCompress,
+  // clang-format on
   kRegisteredCount
 };
 

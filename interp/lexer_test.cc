@@ -39,6 +39,7 @@ TEST_P(LexerTest, Tokens) { EXPECT_EQ(tokens_of(GetParam().line), GetParam().tok
 INSTANTIATE_TEST_SUITE_P(
     Lines, LexerTest,
     ::testing::Values(
+        // clang-format off
         Case{"sel 0 type 1", {{TOK_NAME, "sel"}, {TOK_NUMBER, "0"}, {TOK_NAME, "type"}, {TOK_NUMBER, "1"}, {TOK_END, ""}}},
         Case{"do 3 print %1f", {{TOK_NAME, "do"}, {TOK_NUMBER, "3"}, {TOK_NAME, "print"}, {TOK_NUMBER, "%1f"}, {TOK_END, ""}}},
         Case{"print -32768", {{TOK_NAME, "print"}, {TOK_NUMBER, "-32768"}, {TOK_END, ""}}},
@@ -62,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"beep \xff beep", {{TOK_NAME, "beep"}, {TOK_END, ""}}},
         Case{"\"a\xff\"", {{TOK_ERR_QUOTE, "a"}}},
         Case{"  \t  ", {{TOK_END, ""}}}));
+// clang-format on
 
 TEST(LexerLimits, NinetyNineCharactersAreATokenAHundredAreTooLong) {
   for (const std::string prefix : {"", "%", "-", "\""}) {
