@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/sky_config.h"
-#include "sim/test_scene.h"
+#include "sim/sky/sky_config.h"
+#include "sim/sky/test_scene.h"
 
 namespace sim {
 

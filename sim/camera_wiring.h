@@ -1,7 +1,7 @@
 // Puts the camera hardware into the simulated PC from its QX_SIM settings: the EMS driver
 // (ems.present, ems.version, ems.frame, ems.pages, ems.map_us), each camera's controller
 // board at its I/O base (at200.N.present, at200.N.dsp), and what the cameras' CCDs look at
-// (sky.scene: the sky of sim/sky_config.h through each camera's filter, or the plain test
+// (sky.scene: the sky of sim/sky/sky_config.h through each camera's filter, or the plain test
 // scene). Tests reach the models through the lookups.
 #pragma once
 

@@ -15,7 +15,7 @@
 #include "sim/pic8259.h"
 #include "sim/pulse_port.h"
 #include "sim/serial_bridge.h"
-#include "sim/sky_config.h"
+#include "sim/sky/sky_config.h"
 #include "sim/uart8250.h"
 
 namespace sim {

@@ -1,11 +1,11 @@
 // Star catalogue, the stars' images on the CCD, and the Milky Way's place.
-#include "sim/star_field.h"
+#include "sim/sky/star_field.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sim/sky_atmosphere.h"
-#include "sim/sky_noise.h"
+#include "sim/sky/sky_atmosphere.h"
+#include "sim/sky/sky_noise.h"
 
 namespace sim {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/aurora.h"
-#include "sim/fisheye.h"
+#include "sim/sky/aurora.h"
+#include "sim/sky/fisheye.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // Tests that the adaptive sampling of the arcs keeps their light and their sharp edges.
-#include "sim/aurora_image.h"
+#include "sim/sky/aurora_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Test scene.
-#include "sim/test_scene.h"
+#include "sim/sky/test_scene.h"
 
 namespace sim {
 

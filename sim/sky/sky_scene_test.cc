@@ -1,6 +1,6 @@
 // Tests of the sky scene: repeatable, physically ordered (dark outside the lens, airglow
 // brighter low, green arcs over red glow), stars turning about the pole, aurora only on demand.
-#include "sim/sky_scene.h"
+#include "sim/sky/sky_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/aurora_activity.h"
-#include "sim/fisheye.h"
+#include "sim/sky/aurora_activity.h"
+#include "sim/sky/fisheye.h"
 
 namespace sim {
 namespace {

@@ -1,5 +1,5 @@
 // Adaptive sampling of the aurora over the CCD.
-#include "sim/aurora_image.h"
+#include "sim/sky/aurora_image.h"
 
 #include <cmath>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/emission_map.h"
-#include "sim/fisheye.h"
+#include "sim/sky/emission_map.h"
+#include "sim/sky/fisheye.h"
 
 namespace sim {
 

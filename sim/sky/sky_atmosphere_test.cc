@@ -1,5 +1,5 @@
 // Tests of air mass, layer geometry and the Sun's course.
-#include "sim/sky_atmosphere.h"
+#include "sim/sky/sky_atmosphere.h"
 
 #include <gtest/gtest.h>
 

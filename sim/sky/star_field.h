@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/fisheye.h"
-#include "sim/sky_noise.h"
+#include "sim/sky/fisheye.h"
+#include "sim/sky/sky_noise.h"
 
 namespace sim {
 

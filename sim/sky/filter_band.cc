@@ -1,7 +1,7 @@
 // Filter band names and responses. The narrow filters pass about 2 nm: their share of
 // starlight and twilight is small; the 630.0 nm line sits where the CCD is most sensitive,
 // the 427.8 nm band where it is least.
-#include "sim/filter_band.h"
+#include "sim/sky/filter_band.h"
 
 namespace sim {
 

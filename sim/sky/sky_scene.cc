@@ -1,15 +1,15 @@
 // Composes the sky for one exposure: per-pixel sight-line geometry (computed once per
 // camera), then airglow, twilight, Milky Way and aurora per pixel, the stars on top.
-#include "sim/sky_scene.h"
+#include "sim/sky/sky_scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sim/aurora.h"
-#include "sim/aurora_image.h"
-#include "sim/emission_map.h"
-#include "sim/sky_atmosphere.h"
-#include "sim/sky_noise.h"
+#include "sim/sky/aurora.h"
+#include "sim/sky/aurora_image.h"
+#include "sim/sky/emission_map.h"
+#include "sim/sky/sky_atmosphere.h"
+#include "sim/sky/sky_noise.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // Tests of the sky's QX_SIM keys and of what each camera's wheel lets through.
-#include "sim/sky_config.h"
+#include "sim/sky/sky_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Auroral curtains, diffuse and red glow at one moment, and their columns along sight lines.
-#include "sim/aurora.h"
+#include "sim/sky/aurora.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sim/aurora_activity.h"
-#include "sim/sky_atmosphere.h"
-#include "sim/sky_noise.h"
+#include "sim/sky/aurora_activity.h"
+#include "sim/sky/sky_atmosphere.h"
+#include "sim/sky/sky_noise.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // Tests of the aurora: curtains seen along and across the field, the oval's course through
 // the night, substorm brightening, repeatability.
-#include "sim/aurora.h"
+#include "sim/sky/aurora.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
-#include "sim/aurora_activity.h"
+#include "sim/sky/aurora_activity.h"
 
 namespace sim {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/settings.h"
-#include "sim/filter_band.h"
-#include "sim/sky_scene.h"
+#include "sim/sky/filter_band.h"
+#include "sim/sky/sky_scene.h"
 
 namespace sim {
 

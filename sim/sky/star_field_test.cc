@@ -1,5 +1,5 @@
 // Tests of the star catalogue and the stars' images.
-#include "sim/star_field.h"
+#include "sim/sky/star_field.h"
 
 #include <gtest/gtest.h>
 

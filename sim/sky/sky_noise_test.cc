@@ -1,5 +1,5 @@
 // Tests of the sky's noise helpers.
-#include "sim/sky_noise.h"
+#include "sim/sky/sky_noise.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Air mass, thin-layer geometry, the Sun's course and twilight brightness.
-#include "sim/sky_atmosphere.h"
+#include "sim/sky/sky_atmosphere.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "sim/aurora.h"
-#include "sim/sight_lines.h"
+#include "sim/sky/aurora.h"
+#include "sim/sky/sight_lines.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // Hashing and value noise for the simulated sky.
-#include "sim/sky_noise.h"
+#include "sim/sky/sky_noise.h"
 
 #include <algorithm>
 #include <climits>

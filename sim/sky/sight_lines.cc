@@ -1,10 +1,10 @@
 // Per-pixel sight-line geometry of a camera.
-#include "sim/sight_lines.h"
+#include "sim/sky/sight_lines.h"
 
 #include <cmath>
 
-#include "sim/sky_atmosphere.h"
-#include "sim/star_field.h"
+#include "sim/sky/sky_atmosphere.h"
+#include "sim/sky/star_field.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // Sky settings of the simulated station and the scene they configure.
-#include "sim/sky_config.h"
+#include "sim/sky/sky_config.h"
 
 #include <algorithm>
 #include <iterator>

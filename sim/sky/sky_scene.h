@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "sim/filter_band.h"
-#include "sim/fisheye.h"
-#include "sim/sight_lines.h"
-#include "sim/star_field.h"
+#include "sim/sky/filter_band.h"
+#include "sim/sky/fisheye.h"
+#include "sim/sky/sight_lines.h"
+#include "sim/sky/star_field.h"
 
 namespace sim {
 

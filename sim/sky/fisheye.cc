@@ -1,5 +1,5 @@
 // Fisheye projection of the two cameras and the station's sky frame.
-#include "sim/fisheye.h"
+#include "sim/sky/fisheye.h"
 
 #include <algorithm>
 #include <cmath>

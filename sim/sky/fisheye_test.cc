@@ -1,5 +1,5 @@
 // Tests of the fisheye projection and the station's sky frame.
-#include "sim/fisheye.h"
+#include "sim/sky/fisheye.h"
 
 #include <gtest/gtest.h>
 

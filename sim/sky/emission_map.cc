@@ -1,5 +1,5 @@
 // Grid of a smooth sky layer.
-#include "sim/emission_map.h"
+#include "sim/sky/emission_map.h"
 
 namespace sim {
 

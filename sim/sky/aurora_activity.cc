@@ -1,10 +1,10 @@
 // The night's substorm plan and the oval's motion.
-#include "sim/aurora_activity.h"
+#include "sim/sky/aurora_activity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sim/sky_noise.h"
+#include "sim/sky/sky_noise.h"
 
 namespace sim {
 

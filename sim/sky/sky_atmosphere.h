@@ -3,7 +3,7 @@
 // absorbing air, where it meets a layer, and how bright the twilight is.
 #pragma once
 
-#include "sim/fisheye.h"
+#include "sim/sky/fisheye.h"
 
 namespace sim {
 
