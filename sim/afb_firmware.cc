@@ -6,7 +6,6 @@
 
 #include "afb/afb_codes.h"
 #include "sim/afb_sensors.h"
-#include "sim/camera_head.h"
 
 namespace sim {
 
@@ -65,8 +64,13 @@ AfbSettings read_afb_settings(platform::Settings& settings, int board) {
   return s;
 }
 
-AfbFirmware::AfbFirmware(platform::Machine& machine, int board, const AfbSettings& settings)
-    : machine_(machine), board_(board), settings_(settings), power_on_(machine.clock.now()) {
+AfbFirmware::AfbFirmware(platform::Machine& machine, int board, CameraHead& head,
+                         const AfbSettings& settings)
+    : machine_(machine),
+      board_(board),
+      head_(head),
+      settings_(settings),
+      power_on_(machine.clock.now()) {
   update_camera_head();
 }
 
@@ -98,7 +102,7 @@ void AfbFirmware::start_next_command() {
     duration += steps * settings_.wheel_step;
     s_.wheel_position = code - afb::kCodeSetWheel;
     s_.wheel_moving = steps > 0;
-    if (s_.wheel_moving) camera_head(board_).filter_position = -1;
+    if (s_.wheel_moving) head_.filter_position = -1;
   }
   command_event_ = machine_.events.schedule(machine_.clock.now() + duration,
                                             [this, code] { finish_command(code); });
@@ -173,9 +177,8 @@ void AfbFirmware::deliver() {
 
 void AfbFirmware::update_camera_head() {
   machine_.events.cancel(climate_event_);
-  CameraHead& head = camera_head(board_);
-  head.ccd_temperature_c = station_climate(board_, machine_.clock.now(), power_on_).ccd_c;
-  if (!s_.wheel_moving) head.filter_position = s_.wheel_position;
+  head_.ccd_temperature_c = station_climate(board_, machine_.clock.now(), power_on_).ccd_c;
+  if (!s_.wheel_moving) head_.filter_position = s_.wheel_position;
   climate_event_ = machine_.events.schedule(machine_.clock.now() + kClimateStep,
                                             [this] { update_camera_head(); });
 }

@@ -31,9 +31,10 @@ constexpr uint8_t kOpenBus = 0xFF;  // offsets the board does not decode for rea
 
 }  // namespace
 
-At200Board::At200Board(platform::Machine& machine, int camera, DspFaults faults)
+At200Board::At200Board(platform::Machine& machine, int camera, const CameraHead& head,
+                       DspFaults faults)
     : machine_(machine),
-      ccd_(camera),
+      ccd_(camera, head),
       dsp_(
           *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, faults) {
   reset();

@@ -8,7 +8,6 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "sim/camera_wiring.h"
 #include "tests/station_fixture.h"
 
 namespace sim {
@@ -64,7 +63,7 @@ class At200BoardTest : public qx_test::StationTest {
   static uint32_t op(uint8_t opcode, uint16_t argument = 0) {
     return uint32_t{argument} << 8 | opcode;
   }
-  At200Board& board() { return *installed_at200(0); }
+  At200Board& board() { return *hardware().at200[0]; }
 };
 
 TEST_F(At200BoardTest, PowerOnValues) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "sim/camera_head.h"
-
 namespace sim {
 
 namespace {
@@ -70,8 +68,8 @@ FilterBand filter_band(int camera, int position) {
   return config().wheels[camera & 1][position];
 }
 
-void render_camera_sky(platform::MicroTime t, int camera, float* rate) {
-  sky().render(t, filter_band(camera, camera_head(camera).filter_position), camera, rate);
+void render_camera_sky(platform::MicroTime t, int camera, int filter_position, float* rate) {
+  sky().render(t, filter_band(camera, filter_position), camera, rate);
 }
 
 }  // namespace sim

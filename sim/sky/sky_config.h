@@ -1,6 +1,6 @@
 // The sky of the current machine and what each camera's filter wheel holds, from the QX_SIM
-// keys sky.seed, sky.aurora and sky.filter.N.P. The CCD model asks here how much light
-// reaches its camera's pixels.
+// keys sky.seed, sky.aurora and sky.filter.N.P. A camera's CCD asks here how much light
+// reaches its pixels.
 #pragma once
 
 #include "platform/clock.h"
@@ -24,7 +24,7 @@ const SkyScene& sky();
 FilterBand filter_band(int camera, int position);
 
 // Photo-electrons per second on each unbinned pixel of `camera` at local time `t` (kCcdPixels
-// values), through the filter that camera's head stands at.
-void render_camera_sky(platform::MicroTime t, int camera, float* rate);
+// values), through its wheel's filter at `filter_position` (-1: the wheel is turning).
+void render_camera_sky(platform::MicroTime t, int camera, int filter_position, float* rate);
 
 }  // namespace sim

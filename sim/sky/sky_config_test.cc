@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "sim/camera_head.h"
-
 namespace sim {
 namespace {
 
@@ -16,7 +14,6 @@ class SkyConfigTest : public ::testing::Test {
   void TearDown() override {
     platform::Settings defaults;
     configure_sky(defaults);
-    reset_camera_heads();
   }
   std::optional<std::string> configure(const std::string& text) {
     platform::Settings settings;
@@ -61,22 +58,19 @@ TEST_F(SkyConfigTest, BadValuesAndUnknownKeysNameTheLine) {
   }
 }
 
-TEST_F(SkyConfigTest, CameraSeesThroughTheFilterItsHeadStandsAt) {
+TEST_F(SkyConfigTest, CameraSeesThroughTheFilterAtTheWheelPosition) {
   ASSERT_EQ(configure("sky.filter.1.2 = dark\n"), std::nullopt);
   platform::MicroTime t = platform::from_civil(2027, 2, 14, 23, 30, 0);
-  std::vector<float> through_head(kCcdPixels), direct(kCcdPixels);
-  camera_head(0).filter_position = 1;
-  render_camera_sky(t, 0, through_head.data());
+  std::vector<float> through_wheel(kCcdPixels), direct(kCcdPixels);
+  render_camera_sky(t, 0, 1, through_wheel.data());
   sky().render(t, FilterBand::kGreen, 0, direct.data());
-  EXPECT_EQ(through_head, direct);
+  EXPECT_EQ(through_wheel, direct);
   auto blank = [&] {
-    return std::all_of(through_head.begin(), through_head.end(), [](float v) { return v == 0.0f; });
+    return std::all_of(through_wheel.begin(), through_wheel.end(), [](float v) { return v == 0.0f; });
   };
-  camera_head(1).filter_position = 2;  // red on camera 0, dark on camera 1
-  render_camera_sky(t, 1, through_head.data());
+  render_camera_sky(t, 1, 2, through_wheel.data());  // red on camera 0, dark on camera 1
   EXPECT_TRUE(blank());
-  camera_head(0).filter_position = -1;  // turning
-  render_camera_sky(t, 0, through_head.data());
+  render_camera_sky(t, 0, -1, through_wheel.data());  // turning
   EXPECT_TRUE(blank());
 }
 

@@ -1,16 +1,16 @@
-// What the wired cameras photograph: by default the sky through the filter that the
-// auxiliary board has turned into the beam, dark outside the lens's circle; with sky.scene = test
-// the plain scene of exact values.
-#include "sim/camera_wiring.h"
+// The machine as the wiring leaves it: each model where the port map says, absent ones
+// left out; and what the wired cameras photograph: by default the sky through the filter
+// that the auxiliary board has turned into the beam, dark outside the lens's circle; with
+// sky.scene = test the plain scene of exact values.
+#include "sim/station_machine.h"
 
 #include <gtest/gtest.h>
 
 #include "afb/serial.h"
 #include "camera/cameras.h"
 #include "platform/machine.h"
-#include "sim/camera_head.h"
+#include "platform/pc.h"
 #include "sim/ccd_physics.h"
-#include "sim/station_machine.h"
 #include "tests/camera_fixture.h"
 
 namespace sim {
@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kAuroralNight = "clock.start = 2027-02-14 23:30:00\n";
 
-class CameraWiringTest : public qx_test::CameraTest {
+class StationMachineTest : public qx_test::CameraTest {
  protected:
   // Mean of a size x size square of the camera 0 image of n x n words from (line, column).
   double mean(int n, int line, int column, int size) {
@@ -58,7 +58,39 @@ class CameraWiringTest : public qx_test::CameraTest {
   bool linked_ = false;
 };
 
-TEST_F(CameraWiringTest, TheCamerasPhotographTheSkyThroughTheFilterInTheBeam) {
+TEST_F(StationMachineTest, ModelsSitWhereThePortMapSaysAndAbsentOnesAreLeftOut) {
+  constexpr const PortMap& kPorts = StationMachine::kPorts;
+  constexpr uint16_t kPresence = 12, kLsr = 5, kScr = 7;
+  build_machine("at200.1.present = 0\ncom.0.present = 0\nems.present = 0\n");
+  StationMachine& m = hardware();
+  EXPECT_NE(m.at200[0], nullptr);
+  EXPECT_EQ(m.at200[1], nullptr);
+  EXPECT_EQ(platform::in8(kPorts.at200[0] + kPresence), 0);     // a board answers
+  EXPECT_EQ(platform::in8(kPorts.at200[1] + kPresence), 0xFF);  // an empty slot
+  EXPECT_EQ(m.uart[0], nullptr);
+  EXPECT_EQ(m.afb[0], nullptr);
+  ASSERT_NE(m.uart[1], nullptr);
+  EXPECT_NE(m.afb[1], nullptr);
+  EXPECT_EQ(m.bridge[1], nullptr);
+  EXPECT_EQ(platform::in8(kPorts.com[0] + kLsr), 0xFF);
+  EXPECT_EQ(platform::in8(kPorts.com[1] + kLsr) & 0x60, 0x60);  // transmitter empty
+  platform::out8(kPorts.com[1] + kScr, 0x5A);
+  EXPECT_EQ(m.uart[1]->state().scr, 0x5A);
+  EXPECT_EQ(m.ems, nullptr);
+
+  // The UART's interrupt line is the map's input of the interrupt controller.
+  constexpr uint16_t kIer = 1, kMcr = 4;
+  constexpr uint8_t kIerTransmitEmpty = 0x02, kMcrOut2 = 0x08;
+  platform::out8(kPorts.com[1] + kMcr, kMcrOut2);
+  platform::out8(kPorts.com[1] + kIer, kIerTransmitEmpty);
+  EXPECT_EQ(m.pic.state().irr, 1 << kPorts.com_irq[1]);
+
+  platform::out8(kPorts.pulse, 1);
+  platform::out8(kPorts.pulse, 0);
+  EXPECT_EQ(m.pulse_port.pulses(), 1u);
+}
+
+TEST_F(StationMachineTest, TheCamerasPhotographTheSkyThroughTheFilterInTheBeam) {
   start_station(kAuroralNight);
   const double clear = centre_of_frame(0, 2);
   EXPECT_GT(clear, kBiasAdu + 100);
@@ -71,7 +103,7 @@ TEST_F(CameraWiringTest, TheCamerasPhotographTheSkyThroughTheFilterInTheBeam) {
   EXPECT_LT(centre_of_frame(1, 10) - kBiasAdu, 0.8 * (green - kBiasAdu));
 }
 
-TEST_F(CameraWiringTest, TheTestSceneGivesExactValues) {
+TEST_F(StationMachineTest, TheTestSceneGivesExactValues) {
   start_cameras("sky.scene = test\n");
   board(0).ccd().electronics() = quiet_electronics();
   run_line("type 1 scale 1000 sb 1 pb 1 expose 1 rd");
@@ -80,10 +112,10 @@ TEST_F(CameraWiringTest, TheTestSceneGivesExactValues) {
   EXPECT_EQ(mean(512, 0, 256, 1), 400);         // outside the circle
 }
 
-TEST_F(CameraWiringTest, AnUnknownSceneIsABadSetting) {
+TEST_F(StationMachineTest, AnUnknownSceneIsABadSetting) {
   platform::Settings settings;
   ASSERT_TRUE(settings.load_text("sky.scene = moon\n", "sim.txt"));
-  EXPECT_NE(build_station_machine(settings), "");
+  EXPECT_NE(build_station_machine(settings).problem, "");
 }
 
 }  // namespace
