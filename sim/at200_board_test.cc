@@ -8,12 +8,13 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "sim/station_machine.h"
 #include "tests/station_fixture.h"
 
 namespace sim {
 namespace {
 
-constexpr uint16_t kBase = 0x220;
+constexpr uint16_t kBase = StationMachine::kPorts.at200[0];
 
 // A valid program as the DSP recognises it (sim/dsp_program_check.h), with empty code.
 std::vector<uint32_t> valid_program(size_t words, uint32_t speed) {
