@@ -69,8 +69,7 @@ AfbSettings read_afb_settings(platform::Settings& settings, int board) {
   s.late = settings.get_int(prefix + "late", 0, 0, 1) == 1;
   s.wheel_step = settings.get_int(prefix + "wheel_step", 200, 0, 60'000) * 1000;
   if (settings.has(prefix + "reset_ack"))
-    s.answer[kCodeReset] =
-        static_cast<int16_t>(settings.get_int(prefix + "reset_ack", 0, 0, 255));
+    s.answer[kCodeReset] = static_cast<int16_t>(settings.get_int(prefix + "reset_ack", 0, 0, 255));
   std::string reply_prefix = prefix + "reply.";
   for (const std::string& key : settings.keys_with_prefix(reply_prefix)) {
     int code = reply_code(key.substr(reply_prefix.size()));

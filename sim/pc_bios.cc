@@ -6,7 +6,7 @@ namespace sim {
 namespace {
 
 constexpr uint16_t kPicCommand = 0x20;
-constexpr uint16_t kPicMask = 0x21;  // the mask (OCW1); ICW2 to ICW4 go there too
+constexpr uint16_t kPicMask = 0x21;        // the mask (OCW1); ICW2 to ICW4 go there too
 constexpr uint8_t kEndOfInterrupt = 0x20;  // non-specific
 constexpr uint8_t kIrq0Vector = 0x08;
 

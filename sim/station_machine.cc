@@ -23,7 +23,8 @@ void configure_disk(platform::Machine& pc, platform::Settings& settings) {
   std::string text = settings.get_string("disk.mb", "");
   unsigned long long free_mb = 0, total_mb = 0;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%llu/%llu%c", &free_mb, &total_mb, &tail) != 2 || free_mb > total_mb) {
+  if (std::sscanf(text.c_str(), "%llu/%llu%c", &free_mb, &total_mb, &tail) != 2 ||
+      free_mb > total_mb) {
     settings.reject("disk.mb", "expected FREE/TOTAL megabytes");
     return;
   }
@@ -94,7 +95,8 @@ void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settin
     Uart8250& uart = *m.uart[n];
     if (fifo) uart.write8(2, 0x01);  // FIFOs on, as another program left them
     pc.bus.attach(kPorts.com[n], Uart8250::kPorts, &uart);
-    uart.connect_irq([&pic = m.pic, irq = kPorts.com_irq[n]](bool level) { pic.set_irq(irq, level); });
+    uart.connect_irq(
+        [&pic = m.pic, irq = kPorts.com_irq[n]](bool level) { pic.set_irq(irq, level); });
     ports[n] = kPorts.com[n];
     if (!device.empty()) {
       m.bridge[n] = std::make_unique<SerialBridge>(pc, device);

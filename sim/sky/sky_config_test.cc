@@ -66,7 +66,8 @@ TEST_F(SkyConfigTest, CameraSeesThroughTheFilterAtTheWheelPosition) {
   sky().render(t, FilterBand::kGreen, 0, direct.data());
   EXPECT_EQ(through_wheel, direct);
   auto blank = [&] {
-    return std::all_of(through_wheel.begin(), through_wheel.end(), [](float v) { return v == 0.0f; });
+    return std::all_of(through_wheel.begin(), through_wheel.end(),
+                       [](float v) { return v == 0.0f; });
   };
   render_camera_sky(t, 1, 2, through_wheel.data());  // red on camera 0, dark on camera 1
   EXPECT_TRUE(blank());
