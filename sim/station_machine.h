@@ -1,5 +1,5 @@
-// The simulated station PC as one object: every device model the station meets, the two
-// camera heads whose boards share them, and the one map of where each model sits on the
+// The simulated station PC as one object: every device model the station meets, the head
+// that each camera's two boards share, and the one map of where each model sits on the
 // port bus and on the interrupt lines. build_station_machine powers a machine on from the
 // QX_SIM settings (each model reads its own keys).
 #pragma once
