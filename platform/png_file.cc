@@ -22,9 +22,12 @@ size_t bytes_per_pixel(PngKind kind) { return kind == PngKind::kRgb ? 3 : 1; }
 
 int colour_type(PngKind kind) {
   switch (kind) {
-    case PngKind::kGrey: return PNG_COLOR_TYPE_GRAY;
-    case PngKind::kRgb: return PNG_COLOR_TYPE_RGB;
-    case PngKind::kPalette: return PNG_COLOR_TYPE_PALETTE;
+    case PngKind::kGrey:
+      return PNG_COLOR_TYPE_GRAY;
+    case PngKind::kRgb:
+      return PNG_COLOR_TYPE_RGB;
+    case PngKind::kPalette:
+      return PNG_COLOR_TYPE_PALETTE;
   }
   return PNG_COLOR_TYPE_GRAY;
 }
@@ -63,8 +66,7 @@ std::vector<uint8_t> encode_png(const PngPicture& p) {
   }
   png_write_info(png, info);
   size_t row_bytes = size_t(p.width) * bytes_per_pixel(p.kind);
-  for (int y = 0; y < p.height; ++y)
-    png_write_row(png, p.samples.data() + size_t(y) * row_bytes);
+  for (int y = 0; y < p.height; ++y) png_write_row(png, p.samples.data() + size_t(y) * row_bytes);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;

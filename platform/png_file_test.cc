@@ -39,7 +39,8 @@ TEST(PngFileTest, EachKindDecodesToItsSamples) {
   std::vector<uint8_t> grey_as_rgb, indices_as_rgb;
   for (uint8_t g : grey) grey_as_rgb.insert(grey_as_rgb.end(), {g, g, g});
   for (uint8_t k : indices)
-    indices_as_rgb.insert(indices_as_rgb.end(), palette.begin() + k * 3, palette.begin() + k * 3 + 3);
+    indices_as_rgb.insert(indices_as_rgb.end(), palette.begin() + k * 3,
+                          palette.begin() + k * 3 + 3);
 
   struct Case {
     PngPicture picture;
@@ -63,13 +64,14 @@ TEST(PngFileTest, EachKindDecodesToItsSamples) {
 TEST(PngFileTest, PicturesWhoseSamplesDoNotFitAreRefused) {
   std::vector<uint8_t> samples(12), palette(3 * 257);
   const PngPicture refused[] = {
-      {4, 3, PngKind::kRgb, samples, {}, false},            // 36 bytes needed
-      {0, 3, PngKind::kGrey, samples, {}, false},           // no pixels
-      {4, 3, PngKind::kPalette, samples, {}, false},        // no colours
-      {4, 3, PngKind::kPalette, samples, palette, false},   // 257 colours
+      {4, 3, PngKind::kRgb, samples, {}, false},                                // 36 bytes needed
+      {0, 3, PngKind::kGrey, samples, {}, false},                               // no pixels
+      {4, 3, PngKind::kPalette, samples, {}, false},                            // no colours
+      {4, 3, PngKind::kPalette, samples, palette, false},                       // 257 colours
       {4, 3, PngKind::kPalette, samples, std::span(palette).first(10), false},  // not RGB triples
   };
-  for (const PngPicture& p : refused) EXPECT_TRUE(encode_png(p).empty()) << p.width << " " << int(p.kind);
+  for (const PngPicture& p : refused)
+    EXPECT_TRUE(encode_png(p).empty()) << p.width << " " << int(p.kind);
   std::string error;
   EXPECT_FALSE(write_png_file("/nonexistent-dir/x.png", refused[0], error));
   EXPECT_FALSE(error.empty());

@@ -76,8 +76,8 @@ std::string iso_time(int64_t hundredths) {
 NameKind name_kind(std::string_view file_name) {
   if (!has_image_name_pattern(file_name)) return NameKind::kOther;
   if (image::exposure_kind_of_letter(file_name[0])) return NameKind::kRaw;
-  if (image::exposure_kind_of_letter(static_cast<char>(file_name[0] - image::kCompressedLetterShift)))
-    return NameKind::kCompressed;
+  char raw_letter = static_cast<char>(file_name[0] - image::kCompressedLetterShift);
+  if (image::exposure_kind_of_letter(raw_letter)) return NameKind::kCompressed;
   return NameKind::kOther;
 }
 

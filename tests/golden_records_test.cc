@@ -110,8 +110,8 @@ std::string differences(const std::vector<uint8_t>& golden, const std::vector<ui
     if (golden[at] == now[at]) continue;
     if (shown++ < kShown) {
       char line[96];
-      std::snprintf(line, sizeof line, "  offset 0x%03zx (%zu, %s): golden %02x, now %02x\n", at, at,
-                    where(at, regions).c_str(), golden[at], now[at]);
+      std::snprintf(line, sizeof line, "  offset 0x%03zx (%zu, %s): golden %02x, now %02x\n", at,
+                    at, where(at, regions).c_str(), golden[at], now[at]);
       text += line;
     }
   }
@@ -120,8 +120,8 @@ std::string differences(const std::vector<uint8_t>& golden, const std::vector<ui
     text += "  " + std::to_string(golden.size()) + " bytes golden, " + std::to_string(now.size()) +
             " now\n";
   for (size_t line = 0; line < common; line += kHexDumpLineBytes) {
-    if (std::equal(golden.begin() + line, golden.begin() + std::min(line + kHexDumpLineBytes, common),
-                   now.begin() + line))
+    if (std::equal(golden.begin() + line,
+                   golden.begin() + std::min(line + kHexDumpLineBytes, common), now.begin() + line))
       continue;
     text += "  - " + hex_dump_line(golden, line) + "\n  + " + hex_dump_line(now, line) + "\n";
   }
@@ -162,7 +162,8 @@ TEST_F(GoldenRecordsTest, StoredRecordsOfAFixedRunMatchTheirDumps) {
     std::span<const uint8_t> stored(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (is_image(path)) {
       ASSERT_GE(stored.size(), camera::kHeaderSize) << path;
-      headers.push_back({path + ", header", {stored.begin(), stored.begin() + camera::kHeaderSize}});
+      headers.push_back(
+          {path + ", header", {stored.begin(), stored.begin() + camera::kHeaderSize}});
     } else if (path == "FILES/QX_DATA.DAT") {
       data.push_back({path, {stored.begin(), stored.end()}});
     } else if (path == "LOG/QX_TEMP.LOG") {

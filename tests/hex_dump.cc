@@ -8,7 +8,7 @@ namespace qx_test {
 
 namespace {
 
-constexpr size_t kHexColumn = 10;                             // after the offset and two blanks
+constexpr size_t kHexColumn = 10;  // after the offset and two blanks
 constexpr size_t kHexEnd = kHexColumn + 3 * kHexDumpLineBytes + 1;  // a blank between the halves
 
 int hex_digit(char c) {
