@@ -26,11 +26,26 @@
 namespace qx_test {
 namespace {
 
-// An image of each camera, then long enough at the prompt for a second status time, so
-// that the temperature log holds records from before and after the images.
+// The fixed run: a startup file with both cameras' texts, their boards' calibration and
+// the temperature log at 15 s / 120 s; an image of each camera, then long enough at the
+// prompt for a second status time, so that the log holds records from before and after
+// the images.
+constexpr const char* kStartupFile =
+    "-log\n"
+    "-temperature_log\n"
+    "-interval 15 120\n"
+    "-location \"North Ridge\"\n"
+    "-camera 0 1 -filter 0 clear -filter 1 5577 -filter 2 6300 -lens fish -azimuth 0.0\n"
+    "  -operator qx\n"
+    "-camera 1 2 -filter 0 clear -filter 4 dark -lens fish -azimuth 180.0 -operator qx\n"
+    "-afb 0 0 -tei 50 -40 -tee 50 -40 -td 50 -40 -tcf 50 -40 -tfw 50 -40\n"
+    "  -plus5 100 -plus15 200 -minus15 -200\n"
+    "-afb 1 1 -tei 50 -40 -tee 50 -40 -td 50 -40 -tcf 50 -40 -tfw 50 -40\n"
+    "  -plus5 100 -plus15 200 -minus15 -200\n"
+    "-qlook 1 1\n";
 constexpr const char* kScript =
     "sel 0 type 1 scale 1000 sfw 2 expose 10 rd wthd\n"
-    "sel 1 type 5 scale 1000 expose 5 rd wthd\n"
+    "sel 1 type 5 scale 1000 sfw 4 expose 5 rd wthd\n"
     "sleep 130\n"
     "stop\n";
 
@@ -99,7 +114,8 @@ std::optional<Document> parse_document(std::string_view text) {
   return document;
 }
 
-// Every byte that differs, by offset and region, with the dump lines around it.
+// The bytes that differ (the first dozen), by offset and region, and the dump lines
+// that hold them.
 std::string differences(const std::vector<uint8_t>& golden, const std::vector<uint8_t>& now,
                         std::span<const Region> regions) {
   constexpr int kShown = 12;
@@ -147,6 +163,7 @@ void expect_golden(const std::string& name, const Document& now, std::span<const
 class GoldenRecordsTest : public SiteTest {};
 
 TEST_F(GoldenRecordsTest, StoredRecordsOfAFixedRunMatchTheirDumps) {
+  write_file("FILES/QX_START.DAT", kStartupFile);
   write_file("SCRIPTS/golden", kScript);
   Environment environment = env();
   // The data file keeps each camera's last path, image prefix included: a relative
@@ -155,7 +172,7 @@ TEST_F(GoldenRecordsTest, StoredRecordsOfAFixedRunMatchTheirDumps) {
   // Run from the script on a terminal that types nothing, so no key can arrive while the
   // station waits and the virtual clock moves exactly as the script makes it.
   PtySession station("qx", {"-X", "golden"}, environment);
-  ASSERT_EQ(station.wait_exit(300), 255) << station.screen();
+  ASSERT_EQ(station.wait_exit(120), 255) << station.screen();
 
   Document headers, data, temperatures;
   for (const auto& [path, bytes] : station_files()) {
