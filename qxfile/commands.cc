@@ -99,7 +99,8 @@ int run_png(const std::vector<std::string>& files, const std::string& out_dir, c
   return over_images(files, io, [&](const LoadedImage& loaded) -> StepResult {
     Histogram counts;
     counts.add(loaded.image.pixels);
-    Picture picture = grey_picture(loaded.image, auto_stretch(counts));
+    Picture picture = grey_picture(loaded.image,
+                                   auto_stretch(counts, converter_ceiling(loaded.image.records.sys)));
     StepResult r;
     write_png(derived_path(loaded.path, out_dir, ".png"), picture, &r.error);
     return r;

@@ -14,7 +14,8 @@ constexpr Rgb kAxisColour{220, 220, 220}, kAxisBackground{0, 0, 0};
 }  // namespace
 
 KeogramColumn keogram_column(const StationImage& image, int64_t start) {
-  KeogramColumn column{start, image.records.misc.cam_no, image.records.misc.filter_wheel, {}};
+  KeogramColumn column{start, image.records.misc.cam_no, image.records.misc.filter_wheel,
+                       converter_ceiling(image.records.sys), {}};
   column.counts.reserve(image.lines);
   for (int line = 0; line < image.lines; ++line)
     column.counts.push_back(image.at(line, image.width / 2));
@@ -26,12 +27,14 @@ Picture render_keogram(std::vector<KeogramColumn> columns, const std::string& ca
       columns.begin(), columns.end(),
       [](const KeogramColumn& a, const KeogramColumn& b) { return a.start < b.start; });
   int height = 1;
+  uint16_t ceiling = 1;
   Histogram counts;
   for (const KeogramColumn& c : columns) {
     height = std::max(height, int(c.counts.size()));
+    ceiling = std::max(ceiling, c.ceiling);
     counts.add(c.counts);
   }
-  Stretch stretch = auto_stretch(counts);
+  Stretch stretch = auto_stretch(counts, ceiling);
   int n = std::max<int>(1, int(columns.size()));
   int column_width = std::max(1, kKeogramMinWidth / n);
   Canvas canvas(column_width * n, height + kAxisHeight, kAxisBackground);

@@ -18,6 +18,7 @@ struct KeogramColumn {
   int64_t start;  // hundredths since 1970 (exposure_start)
   int camera;
   int filter;
+  uint16_t ceiling;  // the converter's highest count
   std::vector<uint16_t> counts;
 };
 

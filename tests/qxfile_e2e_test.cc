@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/external_tools.h"
+#include "tests/png_reader.h"
 #include "tests/program_runner.h"
 #include "tests/station_files_check.h"
 #include "tests/station_image_files.h"
@@ -98,6 +99,43 @@ TEST_F(QxfileE2E, JsonReadsBackInPython) {
                   "print(len(rows), r['compressed'], r['MISC']['cam_no'], r['MISC']['tcf']['min'],"
                   " r['CAM_SYS']['ccd_name'], r['CAM_EXP']['sbin'], r['date_obs'])"));
   EXPECT_EQ(c.output, "2 True 1 -43.0 TH 7895B 2 2026-03-15T21:30:05.27\n");
+}
+
+TEST_F(QxfileE2E, SaturatedAndFlatFramesShowTheirLevel) {
+  // A saturated night (the converter's ceiling everywhere) and a flat bias frame.
+  for (int i = 0; i < 3; ++i) {
+    ImageSpec spec = night_image(i, 21 * 60, 10);
+    spec.pattern = [](int, int) { return uint16_t{16383}; };
+    write_station_image(dir_ + "/saturated", spec, i, i == 1);
+  }
+  ImageSpec bias = auroral_image();
+  bias.pattern = [](int, int) { return uint16_t{500}; };
+  std::string flat = write_station_image(dir_, bias, 0, false);
+  RunResult png = run_piped("qxfile", {"png", flat, dir_ + "/saturated", "-o", "png"}, "", env_);
+  ASSERT_EQ(png.status, 0) << png.err;
+  RunResult keogram =
+      run_piped("qxfile", {"keogram", dir_ + "/saturated", "-o", "keogram.png"}, "", env_);
+  ASSERT_EQ(keogram.status, 0) << keogram.err;
+  struct Expected {
+    std::string picture;
+    uint8_t grey;
+  };
+  std::string flat_png = fs::path(flat).filename().string() + ".png";
+  std::vector<Expected> expected = {{"keogram.png", 255}};
+  for (const auto& entry : fs::directory_iterator(dir_ + "/png")) {
+    std::string name = entry.path().filename().string();
+    expected.push_back({"png/" + name, uint8_t(name == flat_png ? 8 : 255)});
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  for (const Expected& e : expected) {
+    std::optional<RgbPicture> picture = read_png(dir_ + "/" + e.picture);
+    ASSERT_TRUE(picture) << e.picture;
+    // The image itself (a keogram's first 256 rows; its axis is below).
+    int rows = e.picture == "keogram.png" ? 256 : picture->height;
+    for (int y = 0; y < rows; y += 17)
+      for (int x = 0; x < picture->width; x += 13)
+        ASSERT_EQ(picture->at(x, y)[0], e.grey) << e.picture << " at " << x << "," << y;
+  }
 }
 
 TEST_F(QxfileE2E, StationScriptRebuildsTheKeogramDuringTheNight) {
