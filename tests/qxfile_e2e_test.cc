@@ -3,12 +3,16 @@
 // that a JSON reader takes, and the keogram rebuilt from a station script with `sys`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "image/lzw_codec.h"
 #include "tests/external_tools.h"
 #include "tests/png_reader.h"
 #include "tests/program_runner.h"
+#include "tests/site_fixture.h"
 #include "tests/station_files_check.h"
 #include "tests/station_image_files.h"
 
@@ -88,13 +92,18 @@ TEST_F(QxfileE2E, JsonReadsBackInPython) {
   std::string python = astropy_python();
   if (python.empty()) GTEST_SKIP() << "no Debian Python (tools/setup.sh installs python3-astropy)";
   std::string file = write_station_image(dir_, auroral_image(1), 4, true);
-  RunResult r = run_piped("qxfile", {"info", "--json", file, file}, "", env_);
-  ASSERT_EQ(r.status, 0) << r.err;
+  // Several files give one array (a file that fails is left out), one file its object.
+  RunResult r = run_piped("qxfile", {"info", "--json", file, dir_ + "/none", file}, "", env_);
+  ASSERT_EQ(r.status, 1) << r.err;
   std::ofstream(dir_ + "/info.json") << r.out;
+  std::ofstream(dir_ + "/one.json") << run_piped("qxfile", {"info", "--json", file}, "", env_).out;
+  std::ofstream(dir_ + "/none.json") << run_piped("qxfile", {"info", "--json", dir_ + "/none", dir_ + "/none"}, "", env_).out;
   Command c = run_shell(
       "cd " + dir_ + " && " + python + " -c " +
       shell_quote("import json\n"
-                  "rows = [json.loads(l) for l in open('info.json')]\n"
+                  "rows = json.load(open('info.json'))\n"
+                  "assert json.load(open('one.json')) == rows[0]\n"
+                  "assert json.load(open('none.json')) == []\n"
                   "r = rows[1]\n"
                   "print(len(rows), r['compressed'], r['MISC']['cam_no'], r['MISC']['tcf']['min'],"
                   " r['CAM_SYS']['ccd_name'], r['CAM_EXP']['sbin'], r['date_obs'])"));
@@ -159,6 +168,85 @@ TEST_F(QxfileE2E, StationScriptRebuildsTheKeogramDuringTheNight) {
       run_piped("qxfile", {"keogram", dir_ + "/images", "-o", "direct.png"}, "", env_);
   EXPECT_EQ(direct.status, 0) << direct.err;
   EXPECT_EQ(read_bytes(dir_ + "/direct.png"), later) << "the script's keogram is the whole night's";
+}
+
+// Files that qx and qxb write through their models, read back as the writer stores them.
+class QxfileOnStationFiles : public SiteTest {
+ protected:
+  // Runs `script` in `program` (then stop) and returns the image files it wrote.
+  std::vector<std::string> station_images(const std::string& program, const std::string& script) {
+    use_settings("");
+    if (program == "qxb") write_file("FILES/QX_START.DAT", "");  // qxb has no quick looks
+    write_file("SCRIPTS/files", script + "stop\n");
+    Environment e = env();
+    e.vars["QX_SCRIPT"] = scratch() + "SCRIPTS";
+    PtySession run(program, {"-X", "files"}, e);
+    EXPECT_EQ(run.wait_exit(120), program == "qx" ? 255 : 0) << run.screen();  // how stop ends each
+    std::vector<std::string> images;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch() + "IMAGES"))
+      if (entry.is_regular_file()) images.push_back(entry.path().string());
+    std::sort(images.begin(), images.end());
+    return images;
+  }
+  // The first `count` pixel words after the header of an image file (expanded first when
+  // it is compressed).
+  static std::vector<uint16_t> first_pixels(const std::string& file, size_t count) {
+    std::vector<uint8_t> bytes = read_bytes(file);
+    if (fs::path(file).filename().string()[0] == 'N') bytes = image::lzw_expand(bytes).bytes;
+    std::vector<uint16_t> words(count);
+    if (bytes.size() >= 512 + count * 2) std::memcpy(words.data(), bytes.data() + 512, count * 2);
+    return words;
+  }
+};
+
+TEST_F(QxfileOnStationFiles, EightByEightBinnedFilesOfQxRead) {
+  std::vector<std::string> files = station_images(
+      "qx",
+      "sel 0 type 1 scale 1000 sfw 1 expose 5 rd wthd sb 8 pb 8 expose 5 rd wthd\n"
+      "compress 1 expose 5 rd wthd\n");
+  ASSERT_EQ(files.size(), 3u);
+  std::string raw = files[0].ends_with(".001") ? files[0] : files[1];
+  std::string packed = files[2];  // N... sorts after A...
+  ASSERT_EQ(fs::path(packed).filename().string()[0], 'N');
+  ASSERT_EQ(read_bytes(raw).size(), 512u + 16384u) << "the writer's one page of an 8 x 8 image";
+  for (const std::string& file : {raw, packed}) {
+    RunResult info = run_piped("qxfile", {"info", file}, "", env());
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("64 lines of 64 pixels, 8x8 binning"), std::string::npos) << info.out;
+    EXPECT_EQ(info.err, "");
+  }
+  EXPECT_EQ(run_piped("qxfile", {"fits", raw, packed, "-o", scratch() + "fits"}, "", env()).status,
+            0);
+  long width = 0, lines = 0;
+  for (const std::string& file : {raw, packed}) {
+    std::string fits = scratch() + "fits/" + fs::path(file).filename().string() + ".fits";
+    EXPECT_EQ(fits_counts(fits, &width, &lines), first_pixels(file, 64 * 64)) << fits;
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(lines, 64);
+  }
+  EXPECT_EQ(expect_qxfile_round_trips(scratch() + "IMAGES", scratch() + "work/"), 3);
+}
+
+TEST_F(QxfileOnStationFiles, QxbFileLongerThanItsBinningReadsWithAWarning) {
+  // qxb writes the pages of the binning set when it writes: 32 under a 2 x 2 header.
+  std::vector<std::string> files =
+      station_images("qxb", "sel 0 type 1 scale 1000 sfw 1 expose 5 rd sb 1 pb 1 wthd\n");
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(read_bytes(files[0]).size(), 524800u);
+  RunResult info = run_piped("qxfile", {"info", files[0]}, "", env());
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "qxfile: " + files[0] +
+                          ": warning: size 524800 bytes is more than its header's 2x2 binning "
+                          "needs (131584 bytes); the rest is ignored\n");
+  EXPECT_NE(info.out.find("256 lines of 256 pixels, 2x2 binning"), std::string::npos) << info.out;
+  RunResult fits = run_piped("qxfile", {"fits", files[0], "-o", scratch() + "fits"}, "", env());
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  long width = 0, lines = 0;
+  EXPECT_EQ(fits_counts(scratch() + "fits/" + fs::path(files[0]).filename().string() + ".fits",
+                        &width, &lines),
+            first_pixels(files[0], 256 * 256));
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(lines, 256);
 }
 
 }  // namespace
