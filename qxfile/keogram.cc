@@ -22,6 +22,28 @@ KeogramColumn keogram_column(const StationImage& image, int64_t start) {
   return column;
 }
 
+std::vector<AxisTick> keogram_ticks(const std::vector<int64_t>& starts, int column_width,
+                                    int width) {
+  std::vector<AxisTick> ticks;
+  if (starts.empty()) return ticks;
+  for (const TimeTick& tick : time_ticks(starts.front(), starts.back(), 12)) {
+    auto at = std::lower_bound(starts.begin(), starts.end(), tick.at);
+    int x = int(at - starts.begin()) * column_width;
+    if (!ticks.empty() && ticks.back().x == x) ticks.pop_back();  // the later time names it
+    int w = Canvas::text_width(tick.label);
+    ticks.push_back({x, tick.label, std::clamp(x - w / 2, 0, std::max(0, width - w))});
+  }
+  int free_from = INT32_MIN;  // where the next label may begin
+  for (AxisTick& tick : ticks) {
+    if (tick.label_x < free_from) {
+      tick.label.clear();
+      continue;
+    }
+    free_from = tick.label_x + Canvas::text_width(tick.label) + kLabelGap;
+  }
+  return ticks;
+}
+
 Picture render_keogram(std::vector<KeogramColumn> columns, const std::string& caption) {
   std::stable_sort(
       columns.begin(), columns.end(),
@@ -45,17 +67,11 @@ Picture render_keogram(std::vector<KeogramColumn> columns, const std::string& ca
       canvas.fill(int(i) * column_width, y, column_width, 1, {g, g, g});
     }
   }
-  if (!columns.empty()) {
-    // A tick where the first image at or after each round time begins.
-    for (const TimeTick& tick : time_ticks(columns.front().start, columns.back().start, 12)) {
-      auto at = std::lower_bound(columns.begin(), columns.end(), tick.at,
-                                 [](const KeogramColumn& c, int64_t t) { return c.start < t; });
-      int x = int(at - columns.begin()) * column_width;
-      canvas.fill(x, height, 1, 5, kAxisColour);
-      int text_x = std::clamp(x - Canvas::text_width(tick.label) / 2, 0,
-                              canvas.width() - Canvas::text_width(tick.label));
-      canvas.text(text_x, height + 8, tick.label, kAxisColour);
-    }
+  std::vector<int64_t> starts;
+  for (const KeogramColumn& c : columns) starts.push_back(c.start);
+  for (const AxisTick& tick : keogram_ticks(starts, column_width, canvas.width())) {
+    canvas.fill(tick.x, height, 1, 5, kAxisColour);
+    if (!tick.label.empty()) canvas.text(tick.label_x, height + 8, tick.label, kAxisColour);
   }
   canvas.text(2, height + 22, caption, kAxisColour);
   return canvas.picture();
