@@ -170,6 +170,112 @@ TEST_F(QxfileE2E, StationScriptRebuildsTheKeogramDuringTheNight) {
   EXPECT_EQ(read_bytes(dir_ + "/direct.png"), later) << "the script's keogram is the whole night's";
 }
 
+TEST_F(QxfileE2E, OutputsGoWhereOSaysAndAreReplacedOnlyWithForce) {
+  std::string raw = write_station_image(dir_, auroral_image(), 0, false);
+  std::string packed = write_station_image(dir_, auroral_image(), 1, true);
+  std::string raw_name = fs::path(raw).filename().string();
+  std::string packed_name = fs::path(packed).filename().string();
+  std::string compressed_name = "N" + raw_name.substr(1), expanded_name = "A" + packed_name.substr(1);
+  // -o DIR/ with one input: the directory is made, for every command alike.
+  struct Case {
+    std::vector<std::string> args;
+    std::string made;
+  };
+  const Case cases[] = {
+      {{"compress", raw, "-o", "c/"}, "c/" + compressed_name},
+      {{"expand", packed, "-o", "e/deeper/"}, "e/deeper/" + expanded_name},
+      {{"expand", packed, raw, "-o", "several"}, "several/" + expanded_name},
+      {{"fits", raw, "-o", "f/"}, "f/" + raw_name + ".fits"},
+      {{"png", raw, "-o", "p"}, "p/" + raw_name + ".png"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_piped("qxfile", c.args, "", env_);
+    EXPECT_EQ(r.status, c.args[0] == "expand" && c.args.size() == 5 ? 1 : 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ + "/" + c.made)) << c.made << ": " << r.err;
+  }
+  // An output that exists stays unless --force; the run goes on with the other files.
+  std::string kept = dir_ + "/c/" + compressed_name;
+  write_bytes(kept, {'k', 'e', 'e', 'p'});
+  std::string other = write_station_image(dir_, auroral_image(1), 2, false);
+  RunResult refused = run_piped("qxfile", {"compress", raw, other, "-o", "c"}, "", env_);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "qxfile: " + raw + ": c/" + compressed_name +
+                             " already exists; not replaced (--force replaces it)\n");
+  EXPECT_EQ(read_bytes(kept), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(fs::exists(dir_ + "/c/N" + fs::path(other).filename().string().substr(1)));
+  RunResult forced = run_piped("qxfile", {"compress", "--force", raw, "-o", "c/"}, "", env_);
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(read_bytes(kept), image::lzw_compress(read_bytes(raw)));
+  // -o - writes the data alone to standard output.
+  RunResult out = run_piped("qxfile", {"expand", packed, "-o", "-"}, "", env_);
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.err, "");
+  EXPECT_TRUE(std::vector<uint8_t>(out.out.begin(), out.out.end()) ==
+              image::lzw_expand(read_bytes(packed)).bytes);
+  for (const auto& entry : fs::recursive_directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+// The stream of `strings` codes that expands to the most zeros for its size: each code
+// names the string it completes, one byte longer than the one before. Without its end
+// code when `hostile`.
+std::vector<uint8_t> zero_bomb(uint32_t strings, bool hostile, uint64_t* zeros) {
+  std::vector<uint8_t> stream;
+  image::BitWriter bits([&](std::span<const uint8_t> piece) {
+    stream.insert(stream.end(), piece.begin(), piece.end());
+    return true;
+  });
+  int width = image::kFirstWidth;
+  *zeros = 0;
+  for (uint32_t i = 0; i < strings; ++i) {
+    bits.put(i == 0 ? 0 : image::kFirstString + i - 1, width);
+    *zeros += i + 1;
+    if (image::kFirstString + i + 1 > (1u << width) - 1) bits.put(image::kCodeWiden, width++);
+  }
+  if (!hostile) bits.put(image::kCodeEnd, width);
+  bits.close();
+  return stream;
+}
+
+TEST_F(QxfileE2E, MemoryStaysBoundedWhateverTheSizeAndThereIsNoCap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#else
+  // 40 MB of address space for the whole process: far less than any file here.
+  const std::string limited = "cd " + dir_ + " && ulimit -v 40000 && " + program_path("qxfile");
+  uint64_t zeros = 0;
+  write_bytes(dir_ + "/bomb.lzw", zero_bomb(23300, false, &zeros));
+  ASSERT_GT(zeros, uint64_t{256} << 20) << "more than the old cap";
+  std::ofstream(dir_ + "/zeros").close();
+  fs::resize_file(dir_ + "/zeros", zeros);  // sparse: no disk written
+  Command expand = run_shell("(" + limited + " expand bomb.lzw -o -; echo $? >status) | cmp - " +
+                             dir_ + "/zeros && cat " + dir_ + "/status");
+  EXPECT_EQ(expand.output, "0\n") << "the expansion failed, or differs from the zeros";
+
+  // The same stream cut before its end code: the same error after all that output.
+  uint64_t hostile_zeros = 0;
+  std::vector<uint8_t> hostile = zero_bomb(23300, true, &hostile_zeros);
+  EXPECT_LT(hostile.size(), 60000u);
+  write_bytes(dir_ + "/hostile.lzw", hostile);
+  Command refused = run_shell(limited + " expand hostile.lzw -o - 2>&1 >/dev/null; echo status $?");
+  EXPECT_EQ(refused.output.rfind("qxfile: hostile.lzw: damaged LZW data: the data end before "
+                                 "the end code",
+                                 0),
+            0u)
+      << refused.output;
+  EXPECT_NE(refused.output.find("\nstatus 1\n"), std::string::npos) << refused.output;
+
+  // Compression of a file larger than the limit, and back.
+  std::ofstream(dir_ + "/big.raw").close();
+  fs::resize_file(dir_ + "/big.raw", 64u << 20);
+  Command compress = run_shell(limited + " compress big.raw 2>&1; echo status $?");
+  EXPECT_EQ(compress.output.substr(compress.output.size() - 9), "status 0\n") << compress.output;
+  Command back = run_shell("cd " + dir_ + " && " + program_path("qxfile") +
+                           " expand big.raw.lzw -o - | cmp - big.raw && echo same");
+  EXPECT_EQ(back.output, "same\n");
+#endif
+}
+
 // Files that qx and qxb write through their models, read back as the writer stores them.
 class QxfileOnStationFiles : public SiteTest {
  protected:
