@@ -132,20 +132,6 @@ class LzwDecoder {
   // nullptr when there is no memory for it. The stream fails once more than `limit` bytes
   // would come out.
   static std::unique_ptr<LzwDecoder> create(ByteSink sink, uint64_t limit = kNoLimit);
-  // An expander of one dictionary's stretch of a stream: it starts at a dictionary's first
-  // code, `first_bit` bits into the stream (its first piece starts at byte first_bit / 8),
-  // and ends at the next CODE_RESET as at CODE_END.
-  static std::unique_ptr<LzwDecoder> create_stretch(ByteSink sink, uint64_t first_bit);
-  // Where a dictionary begins: its first code's bit in the stream, and its first output
-  // byte's place in the output.
-  struct Stretch {
-    uint64_t first_bit;
-    uint64_t first_out;
-  };
-  // A scan that checks the stream code by code exactly as expansion does and counts its
-  // output without making it; `on_stretch` hears of each dictionary as it begins (at the
-  // start and after each CODE_RESET). bytes_out() is then the output's size.
-  static std::unique_ptr<LzwDecoder> create_scan(std::function<void(const Stretch&)> on_stretch);
   ~LzwDecoder();
   LzwDecoder(const LzwDecoder&) = delete;
   LzwDecoder& operator=(const LzwDecoder&) = delete;
@@ -158,23 +144,18 @@ class LzwDecoder {
   std::string finish();
   // False once the sink has refused a piece (finish then says so).
   bool sink_ok() const { return sink_ok_; }
-  uint64_t bytes_out() const;
+  uint64_t bytes_out() const { return handed_; }
 
  private:
   struct State;
-  enum class Mode { kExpand, kStretch, kScan };
-  LzwDecoder(ByteSink sink, uint64_t limit, Mode mode, std::unique_ptr<State> state);
-  static std::unique_ptr<LzwDecoder> make(ByteSink sink, uint64_t limit, Mode mode);
+  LzwDecoder(ByteSink sink, uint64_t limit, std::unique_ptr<State> state);
   // Decodes the codes that lie wholly in the buffered input; `last`: the input ends there.
-  template <bool kScan>
   void decode(bool last);
   bool hand_over();  // the output not yet handed to the sink
   void slide();      // hands over, then keeps only the window
 
   ByteSink sink_;
   uint64_t limit_;
-  Mode mode_;
-  std::function<void(const Stretch&)> on_stretch_;
   std::unique_ptr<State> s_;
   uint64_t handed_ = 0;
   bool sink_ok_ = true;

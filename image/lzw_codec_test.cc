@@ -388,43 +388,5 @@ TEST(LzwDecoder, ARefusingSinkEndsTheExpansion) {
   EXPECT_EQ(calls, 2);  // nothing more is offered after a refusal
 }
 
-TEST(LzwDecoder, ScanFindsEachDictionaryAndStretchesExpandAlone) {
-  Bytes input = random_bytes(900000, 7, 16);
-  Bytes sky = qx_test::synthetic_sky_frame(5);
-  input.insert(input.end(), sky.begin(), sky.end());
-  Bytes stream = lzw_compress(input);
-  std::vector<LzwDecoder::Stretch> stretches;
-  auto scan = LzwDecoder::create_scan([&](const LzwDecoder::Stretch& s) { stretches.push_back(s); });
-  for (size_t at = 0; at < stream.size(); at += 7777)
-    scan->write(std::span<const uint8_t>(stream).subspan(at, std::min<size_t>(7777, stream.size() - at)));
-  EXPECT_EQ(scan->finish(), "");
-  EXPECT_EQ(scan->bytes_out(), input.size());
-  ASSERT_GT(stretches.size(), 10u);
-  for (size_t i = 0; i < stretches.size(); ++i) {
-    uint64_t first = stretches[i].first_bit / 8;
-    uint64_t end_out = i + 1 < stretches.size() ? stretches[i + 1].first_out : input.size();
-    Bytes out;
-    auto stretch = LzwDecoder::create_stretch(
-        [&](std::span<const uint8_t> piece) {
-          out.insert(out.end(), piece.begin(), piece.end());
-          return true;
-        },
-        stretches[i].first_bit);
-    stretch->write(std::span<const uint8_t>(stream).subspan(first));  // stops at its reset
-    ASSERT_EQ(stretch->finish(), "") << i;
-    ASSERT_TRUE(std::equal(out.begin(), out.end(), input.begin() + stretches[i].first_out) &&
-                out.size() == end_out - stretches[i].first_out)
-        << "stretch " << i;
-  }
-  // A damaged stream gets the verdict expansion gives.
-  for (size_t cut : {stream.size() / 2, stream.size() - 1}) {
-    Bytes damaged(stream.begin(), stream.begin() + cut);
-    damaged[cut / 3] ^= 0x10;
-    auto check = LzwDecoder::create_scan([](const LzwDecoder::Stretch&) {});
-    check->write(damaged);
-    EXPECT_EQ(check->finish(), lzw_expand(damaged).error) << cut;
-  }
-}
-
 }  // namespace
 }  // namespace image

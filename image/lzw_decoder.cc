@@ -95,48 +95,22 @@ struct LzwDecoder::State {
   std::string error;
 };
 
-std::unique_ptr<LzwDecoder> LzwDecoder::make(ByteSink sink, uint64_t limit, Mode mode) {
+std::unique_ptr<LzwDecoder> LzwDecoder::create(ByteSink sink, uint64_t limit) {
   std::unique_ptr<State> state(new (std::nothrow) State);
   if (!state) return nullptr;
   return std::unique_ptr<LzwDecoder>(new (std::nothrow)
-                                         LzwDecoder(std::move(sink), limit, mode, std::move(state)));
+                                         LzwDecoder(std::move(sink), limit, std::move(state)));
 }
 
-std::unique_ptr<LzwDecoder> LzwDecoder::create(ByteSink sink, uint64_t limit) {
-  return make(std::move(sink), limit, Mode::kExpand);
-}
-
-std::unique_ptr<LzwDecoder> LzwDecoder::create_stretch(ByteSink sink, uint64_t first_bit) {
-  auto decoder = make(std::move(sink), kNoLimit, Mode::kStretch);
-  if (decoder) {
-    decoder->s_->dropped_bytes = first_bit / 8;
-    decoder->s_->bit = first_bit % 8;
-  }
-  return decoder;
-}
-
-std::unique_ptr<LzwDecoder> LzwDecoder::create_scan(
-    std::function<void(const Stretch&)> on_stretch) {
-  auto decoder = make({}, kNoLimit, Mode::kScan);
-  if (decoder) {
-    decoder->on_stretch_ = std::move(on_stretch);
-    decoder->on_stretch_({0, 0});
-  }
-  return decoder;
-}
-
-LzwDecoder::LzwDecoder(ByteSink sink, uint64_t limit, Mode mode, std::unique_ptr<State> state)
-    : sink_(std::move(sink)), limit_(limit), mode_(mode), s_(std::move(state)) {
+LzwDecoder::LzwDecoder(ByteSink sink, uint64_t limit, std::unique_ptr<State> state)
+    : sink_(std::move(sink)), limit_(limit), s_(std::move(state)) {
   for (uint32_t b = 0; b < kOutputBase; ++b) s_->strings[b] = {b, 1};
 }
 
 LzwDecoder::~LzwDecoder() = default;
 
-uint64_t LzwDecoder::bytes_out() const { return mode_ == Mode::kScan ? s_->pos : handed_; }
-
 bool LzwDecoder::hand_over() {
   State& s = *s_;
-  if (mode_ == Mode::kScan) return true;
   if (s.pos > s.handed && sink_ok_) {
     sink_ok_ = sink_(std::span<const uint8_t>(s.out + s.handed, s.pos - s.handed));
     if (sink_ok_) handed_ += s.pos - s.handed;
@@ -155,7 +129,6 @@ void LzwDecoder::slide() {
   s.pos = s.handed = kWindow;
 }
 
-template <bool kScan>
 void LzwDecoder::decode(bool last) {
   State& s = *s_;
   const uint8_t* in = s.in;
@@ -171,7 +144,7 @@ void LzwDecoder::decode(bool last) {
   uint32_t previous_code = s.previous_code;
   auto room_now = [&] {  // output that fits before the window slides or the limit is hit
     uint64_t allowed = limit_ - std::min(limit_, s.base);
-    return static_cast<size_t>(kScan ? allowed : std::min<uint64_t>(2 * kWindow, allowed));
+    return static_cast<size_t>(std::min<uint64_t>(2 * kWindow, allowed));
   };
   size_t room = room_now();
   std::string error;
@@ -205,14 +178,9 @@ void LzwDecoder::decode(bool last) {
         }
         ++width;
       } else {
-        if (mode_ == Mode::kStretch) {  // the stretch ends here
-          s.ended = true;
-          break;
-        }
         width = kFirstWidth;
         next_string = kCodeReset;
         delta = static_cast<int64_t>(pos) - kOutputBase;  // the new dictionary starts here
-        if constexpr (kScan) on_stretch_({s.dropped_bytes * 8 + bit, pos});
       }
       continue;
     }
@@ -221,7 +189,7 @@ void LzwDecoder::decode(bool last) {
       break;
     }
     s.strings[next_string] = {previous.start, previous.length + 1};
-    if constexpr (!kScan) s.prefix[next_string] = static_cast<uint16_t>(previous_code);
+    s.prefix[next_string] = static_cast<uint16_t>(previous_code);
     ++next_string;
     if (code >= next_string) {
       error = fault("no such string yet", code, s.dropped_bytes * 8 + code_bit);
@@ -242,25 +210,23 @@ void LzwDecoder::decode(bool last) {
       pos = s.pos, delta = s.delta;
       room = room_now();
     }
-    if constexpr (!kScan) {
-      const int64_t from = static_cast<int64_t>(place.start) + delta;
-      if (place.start >= kOutputBase && from < 0) [[unlikely]] {
-        // Its output has left the window: rebuilt from the dictionary, last byte first.
-        uint8_t* p = out + pos + place.length;
-        uint32_t c = code;
-        while (c >= kFirstString) {
-          *--p = s.last[c];
-          c = s.prefix[c];
-        }
-        *--p = static_cast<uint8_t>(c);
-      } else {
-        const uint8_t* src =
-            place.start < kOutputBase ? kByteValues.data() + place.start : out + from;
-        copy_string(out + pos, src, static_cast<size_t>(static_cast<int64_t>(pos) - from),
-                    place.length);
+    const int64_t from = static_cast<int64_t>(place.start) + delta;
+    if (place.start >= kOutputBase && from < 0) [[unlikely]] {
+      // Its output has left the window: rebuilt from the dictionary, last byte first.
+      uint8_t* p = out + pos + place.length;
+      uint32_t c = code;
+      while (c >= kFirstString) {
+        *--p = s.last[c];
+        c = s.prefix[c];
       }
-      s.last[next_string - 1] = out[pos];  // the string just completed ends with this byte
+      *--p = static_cast<uint8_t>(c);
+    } else {
+      const uint8_t* src =
+          place.start < kOutputBase ? kByteValues.data() + place.start : out + from;
+      copy_string(out + pos, src, static_cast<size_t>(static_cast<int64_t>(pos) - from),
+                  place.length);
     }
+    s.last[next_string - 1] = out[pos];  // the string just completed ends with this byte
     previous = {static_cast<uint32_t>(static_cast<int64_t>(pos) - delta), place.length};
     previous_code = code;
     pos += place.length;
@@ -283,7 +249,7 @@ bool LzwDecoder::write(std::span<const uint8_t> piece) {
     std::memcpy(s.in + s.in_size, piece.data(), take);
     s.in_size += take;
     piece = piece.subspan(take);
-    mode_ == Mode::kScan ? decode<true>(false) : decode<false>(false);
+    decode(false);
     // Only the bytes of the code that is not yet whole stay.
     size_t done = s.bit >> 3;
     std::memmove(s.in, s.in + done, s.in_size - done);
@@ -296,7 +262,7 @@ bool LzwDecoder::write(std::span<const uint8_t> piece) {
 
 std::string LzwDecoder::finish() {
   State& s = *s_;
-  if (!s.ended && s.error.empty()) mode_ == Mode::kScan ? decode<true>(true) : decode<false>(true);
+  if (!s.ended && s.error.empty()) decode(true);
   if (!hand_over() && s.error.empty()) s.error = "the expanded data could not be written";
   return s.error;
 }
