@@ -5,14 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
 
+#include "qxfile/ordered_pool.h"
 #include "qxfile/text.h"
 
 namespace qxfile {
@@ -60,50 +57,10 @@ void Batch::report(const std::string& path, const StepResult& result) {
 
 void Batch::run_all(const std::vector<std::string>& paths,
                     const std::function<StepResult(size_t)>& step, unsigned jobs) {
-  jobs = std::clamp<unsigned>(jobs, 1, unsigned(std::min<size_t>(paths.size(), 256)));
-  if (jobs <= 1) {
-    for (size_t i = 0; i < paths.size(); ++i) {
-      show_progress(paths[i]);
-      report(paths[i], step(i));
-    }
-    return;
-  }
-  // Workers take the next file in order; this thread reports the results in order. At
-  // most a few results wait ahead of the one being reported, so memory stays bounded.
-  std::vector<std::optional<StepResult>> results(paths.size());
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0, reported = 0;
-  const size_t ahead = 4 * size_t(jobs);
-  auto work = [&] {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return next >= paths.size() || next < reported + ahead; });
-      if (next >= paths.size()) return;
-      size_t i = next++;
-      lock.unlock();
-      StepResult r = step(i);
-      lock.lock();
-      results[i] = std::move(r);
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> workers;
-  for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
-  for (size_t i = 0; i < paths.size(); ++i) {
+  in_order<StepResult>(paths.size(), jobs, step, [&](size_t i, StepResult& result) {
     show_progress(paths[i]);
-    StepResult r;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return results[i].has_value(); });
-      r = std::move(*results[i]);
-      results[i].reset();
-      reported = i + 1;
-    }
-    changed.notify_all();
-    report(paths[i], r);
-  }
-  for (std::thread& w : workers) w.join();
+    report(paths[i], result);
+  });
 }
 
 void Batch::fail(const std::string& path, const std::string& message) {
