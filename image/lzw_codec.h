@@ -124,7 +124,7 @@ std::vector<uint8_t> lzw_compress(std::span<const uint8_t> input);
 // is checked, so a damaged stream ends in an error, never a crash.
 class LzwDecoder {
  public:
-  static constexpr size_t kWindow = 1 << 20;  // recent output kept for copies
+  static constexpr size_t kWindow = 256 * 1024;  // recent output kept for copies
   // Largest piece handed to the sink.
   static constexpr size_t kLargestPiece = 2 * kWindow;
   static constexpr uint64_t kNoLimit = UINT64_MAX;

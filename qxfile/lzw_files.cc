@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "image/lzw_codec.h"
+#include "qxfile/overlapped_io.h"
 #include "qxfile/stream_files.h"
 #include "qxfile/station_names.h"
 #include "qxfile/text.h"
@@ -28,12 +29,16 @@ std::optional<std::string> output_name(std::string_view name, LzwDirection direc
   return std::nullopt;
 }
 
-// Streams the input through the coder into the output; the sizes in and out, or `error`.
-bool code_stream(InputFile& in, OutputFile& out, LzwDirection direction, uint64_t* in_bytes,
-                 uint64_t* out_bytes, std::string* error) {
+// Streams the input through the coder into the output, the disk's work overlapping the
+// coder's; the sizes in and out, or `error`.
+bool code_stream(InputFile& file_in, OutputFile& file_out, LzwDirection direction,
+                 uint64_t* in_bytes, uint64_t* out_bytes, std::string* error) {
+  ReadAhead in(file_in);
+  WriteBehind out(file_out);
   std::string write_error;
   auto sink = [&](std::span<const uint8_t> piece) { return out.write(piece, &write_error); };
   std::string read_error;
+  std::string verdict;
   if (direction == LzwDirection::kCompress) {
     auto bits = std::make_unique<image::BitWriter>(sink);
     auto encoder = image::LzwEncoder::create(*bits);
@@ -58,14 +63,11 @@ bool code_stream(InputFile& in, OutputFile& out, LzwDirection direction, uint64_
       *in_bytes += chunk.size();
       if (!decoder->write(chunk)) break;
     }
-    std::string verdict = decoder->finish();
+    verdict = decoder->finish();  // "damaged LZW data: ..." when not the sink's refusal
     *out_bytes = decoder->bytes_out();
-    if (!verdict.empty() && write_error.empty() && read_error.empty()) {
-      *error = verdict;  // "damaged LZW data: ..."
-      return false;
-    }
   }
-  *error = !read_error.empty() ? read_error : write_error;
+  if (!out.finish(&write_error) && write_error.empty()) write_error = "cannot write";
+  *error = !read_error.empty() ? read_error : !write_error.empty() ? write_error : verdict;
   return error->empty();
 }
 
