@@ -27,8 +27,10 @@ struct StringPlace {
 };
 constexpr uint32_t kOutputBase = 256;
 
-// A string is at most one byte longer than the longest string before it in its dictionary.
+// A string is at most one byte longer than the longest string before it in its dictionary;
+// the window holds the longest, so the output of the code before is always in it.
 constexpr size_t kLongestString = kLastString - kFirstString + 2;
+static_assert(LzwDecoder::kWindow >= kLongestString);
 
 // Slack behind the output (and the byte table) so that short strings move in one 16-byte copy.
 constexpr size_t kCopySlack = 16;
