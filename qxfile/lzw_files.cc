@@ -29,12 +29,15 @@ std::optional<std::string> output_name(std::string_view name, LzwDirection direc
   return std::nullopt;
 }
 
-// Streams the input through the coder into the output, the disk's work overlapping the
-// coder's; the sizes in and out, or `error`.
+// From this size on the disk's work overlaps the coder's, on threads of their own.
+constexpr uint64_t kOverlapFrom = 4 << 20;
+
+// Streams the input through the coder into the output; the sizes in and out, or `error`.
 bool code_stream(InputFile& file_in, OutputFile& file_out, LzwDirection direction,
                  uint64_t* in_bytes, uint64_t* out_bytes, std::string* error) {
-  ReadAhead in(file_in);
-  WriteBehind out(file_out);
+  const bool overlap = file_in.size() >= kOverlapFrom;
+  ReadAhead in(file_in, overlap);
+  WriteBehind out(file_out, overlap);
   std::string write_error;
   auto sink = [&](std::span<const uint8_t> piece) { return out.write(piece, &write_error); };
   std::string read_error;

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace qxfile {
 
@@ -26,8 +26,8 @@ class BlockQueue {
     uint8_t* bytes = nullptr;
     size_t size = 0;
   };
-  BlockQueue() : storage_(kBlock * kBlocks) {
-    for (size_t i = 0; i < kBlocks; ++i) free_.push_back(storage_.data() + i * kBlock);
+  BlockQueue() : storage_(new uint8_t[kBlock * kBlocks]) {
+    for (size_t i = 0; i < kBlocks; ++i) free_.push_back(storage_.get() + i * kBlock);
   }
   // A free block to fill; none once stopped.
   uint8_t* take_free() {
@@ -74,7 +74,7 @@ class BlockQueue {
   uint8_t* in_use = nullptr;  // the block the caller has
 
  private:
-  std::vector<uint8_t> storage_;
+  std::unique_ptr<uint8_t[]> storage_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<uint8_t*> free_;
@@ -94,7 +94,9 @@ bool start(BlockQueue& q, std::function<void()> run) {
   }
 }
 
-ReadAhead::ReadAhead(InputFile& in) : in_(in), queue_(std::make_unique<BlockQueue>()) {
+ReadAhead::ReadAhead(InputFile& in, bool threaded)
+    : in_(in), queue_(threaded ? std::make_unique<BlockQueue>() : nullptr) {
+  if (!queue_) return;
   BlockQueue& q = *queue_;
   if (!start(q, [&q, &in] {
     for (;;) {
@@ -132,7 +134,9 @@ std::span<const uint8_t> ReadAhead::next(std::string* error) {
   return {b.bytes, b.size};
 }
 
-WriteBehind::WriteBehind(OutputFile& out) : out_(out), queue_(std::make_unique<BlockQueue>()) {
+WriteBehind::WriteBehind(OutputFile& out, bool threaded)
+    : out_(out), queue_(threaded ? std::make_unique<BlockQueue>() : nullptr) {
+  if (!queue_) return;
   BlockQueue& q = *queue_;
   if (!start(q, [&q, &out] {
     for (;;) {

@@ -17,7 +17,9 @@ class BlockQueue;
 // Chunks of an open input, read on a thread while the caller works on the last one.
 class ReadAhead {
  public:
-  explicit ReadAhead(InputFile& in);
+  // With `threaded` false (small files, where a thread costs more than it gives) the
+  // caller's thread reads.
+  ReadAhead(InputFile& in, bool threaded);
   ~ReadAhead();  // stops the reading, also when the input was not read to its end
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -33,7 +35,7 @@ class ReadAhead {
 // Bytes for an open output, written on a thread while the caller goes on.
 class WriteBehind {
  public:
-  explicit WriteBehind(OutputFile& out);
+  WriteBehind(OutputFile& out, bool threaded);
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
