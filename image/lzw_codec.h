@@ -173,5 +173,8 @@ struct LzwExpanded {
 
 // Expands a whole stream into memory. What follows CODE_END is not read.
 LzwExpanded lzw_expand(std::span<const uint8_t> stream, size_t limit = kDefaultExpandLimit);
+// The same for a stream that comes in pieces from `next_piece` (an empty piece: the end).
+LzwExpanded lzw_expand_pieces(const std::function<std::span<const uint8_t>()>& next_piece,
+                              size_t limit);
 
 }  // namespace image

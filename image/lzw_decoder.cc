@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "image/lzw_codec.h"
 
@@ -269,7 +270,8 @@ std::string LzwDecoder::finish() {
   return s.error;
 }
 
-LzwExpanded lzw_expand(std::span<const uint8_t> stream, size_t limit) {
+LzwExpanded lzw_expand_pieces(const std::function<std::span<const uint8_t>()>& next_piece,
+                              size_t limit) {
   LzwExpanded result;
   auto decoder = LzwDecoder::create(
       [&result](std::span<const uint8_t> piece) {
@@ -281,9 +283,16 @@ LzwExpanded lzw_expand(std::span<const uint8_t> stream, size_t limit) {
     result.error = "no memory to expand the LZW data";
     return result;
   }
-  decoder->write(stream);
+  for (std::span<const uint8_t> piece; !(piece = next_piece()).empty();)
+    if (!decoder->write(piece)) break;
   result.error = decoder->finish();
   return result;
+}
+
+LzwExpanded lzw_expand(std::span<const uint8_t> stream, size_t limit) {
+  bool given = false;
+  return lzw_expand_pieces(
+      [&]() { return std::exchange(given, true) ? std::span<const uint8_t>() : stream; }, limit);
 }
 
 }  // namespace image

@@ -48,21 +48,9 @@ namespace {
 
 // Expands the LZW stream of an open file, keeping at most `limit` bytes of output.
 image::LzwExpanded expand_file(InputFile& in, size_t limit) {
-  image::LzwExpanded result;
-  auto decoder = image::LzwDecoder::create(
-      [&result](std::span<const uint8_t> piece) {
-        result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
-        return true;
-      },
-      limit);
-  if (!decoder) {
-    result.error = "no memory to expand the LZW data";
-    return result;
-  }
   std::string read_error;
-  for (std::span<const uint8_t> chunk; !(chunk = in.next(&read_error)).empty();)
-    if (!decoder->write(chunk)) break;
-  result.error = decoder->finish();
+  image::LzwExpanded result =
+      image::lzw_expand_pieces([&] { return in.next(&read_error); }, limit);
   if (!read_error.empty()) result.error = read_error;
   return result;
 }
