@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "camera/cameras.h"
+#include "image/file_writer.h"
 #include "image/image_names.h"
 #include "image/lzw_codec.h"
 #include "image/lzw_file.h"
@@ -76,7 +77,7 @@ std::vector<uint8_t> raw_image_file(const ImageSpec& spec) {
   camera::set_header_misc(file.data(), spec.misc);
   camera::set_header_sys(file.data(), spec.sys);
   camera::set_header_exp(file.data(), spec.exp);
-  int pages = 32 / (spec.exp.sbin * spec.exp.pbin);
+  int pages = image::image_pages(spec.exp.sbin, spec.exp.pbin);
   std::vector<uint16_t> pixels(size_t(pages) * 8192, 0);
   int width = spec.exp.rows / spec.exp.pbin, lines = spec.exp.cols / spec.exp.sbin;
   for (int line = 0; line < lines; ++line)
