@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/dos.h"
 
 namespace station {
 
@@ -12,14 +13,15 @@ SiteRecord site;
 
 void reset_site() { site = SiteRecord{}; }
 
+int64_t utc_offset_seconds() {
+  constexpr double kSecondsPerHour = 3600;
+  return std::llround(site.utc_offset * kSecondsPerHour);
+}
+
 namespace {
 
-constexpr double kSecondsPerHour = 3600;
-
-int64_t offset_seconds() { return std::llround(site.utc_offset * kSecondsPerHour); }
-
 platform::CivilTime on_station_clock(astro::UtSeconds t) {
-  return platform::to_civil((t + offset_seconds()) * platform::kMicrosPerSecond);
+  return platform::to_civil((t + utc_offset_seconds()) * platform::kMicrosPerSecond);
 }
 
 }  // namespace
@@ -27,10 +29,14 @@ platform::CivilTime on_station_clock(astro::UtSeconds t) {
 astro::UtSeconds ut_of(const DateRecord& date, const TimeRecord& time) {
   platform::MicroTime local =
       platform::from_civil(date.year, date.month, date.day, time.hour, time.minute, time.second);
-  return local / platform::kMicrosPerSecond - offset_seconds();
+  return local / platform::kMicrosPerSecond - utc_offset_seconds();
 }
 
-astro::UtSeconds ut_now() { return ut_of(date_now, time_now); }
+astro::UtSeconds ut_now() {
+  platform::DosDate d = platform::dos_get_date();
+  platform::DosTime t = platform::dos_get_time();
+  return ut_of(DateRecord{d.day, d.month, d.year, d.day_of_week, 0}, TimeRecord{t.hour, t.minute, t.second, 0});
+}
 
 std::string station_date_time(astro::UtSeconds t) {
   platform::CivilTime c = on_station_clock(t);

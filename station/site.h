@@ -3,6 +3,7 @@
 // Time (`-utc_offset HOURS`), for every sun and moon computation.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "astro/ephemeris.h"
@@ -21,9 +22,12 @@ extern SiteRecord site;
 // Start-up: no site, the clock on UT.
 void reset_site();
 
+// Seconds the station clock is ahead of UT.
+int64_t utc_offset_seconds();
 // The UT instant of a station-clock date and time.
 astro::UtSeconds ut_of(const DateRecord& date, const TimeRecord& time);
-// The UT instant the shared date and time records stand at.
+// The UT instant the DOS clock shows now (the shared date and time records are left as
+// they are: the idle routine refreshes them).
 astro::UtSeconds ut_now();
 // A UT instant on the station clock, as "YYYY-MM-DD HH:MM:SS" or "HH:MM".
 std::string station_date_time(astro::UtSeconds t);
