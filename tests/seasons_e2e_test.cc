@@ -224,5 +224,43 @@ TEST_F(SeasonTest, MidnightSunWaitsAllWeekUntilCtrlC) {
   }
 }
 
+// The demo's season script as the service runs it (standard input empty) from the demo
+// station's startup file, in the last minutes of a night: images until dawn, the keogram
+// after each pair (qxfile found on the PATH), then the end of the input ends qx normally.
+TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
+  const astro::Site demo_site{69.65, 18.96, 100};  // the demo startup file's -site
+  const astro::UtSeconds dawn = astro::night_after(demo_site, -12, 1773921600).dawn.value();  // 2026-03-19 12:00
+  const astro::UtSeconds start = dawn - 20 * 60;
+  const platform::CivilTime c = platform::to_civil(start * platform::kMicrosPerSecond);
+  char clock[40];
+  std::snprintf(clock, sizeof clock, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                c.second);
+  write_file("FILES/QX_START.DAT", read_file(QX_SOURCE_DIR "/tools/demo/files/QX_START.DAT"));
+  write_file("SCRIPTS/season", read_file(QX_SOURCE_DIR "/tools/demo/scripts/season"));
+  use_settings("sky.scene = test\n", clock);
+  Environment e = env();
+  e.vars["PATH"] = std::string(QX_BUILD_DIR) + ":/usr/bin:/bin";
+  const RunResult r = run_piped("qx", {"-X", "season"}, "", e, 120);
+  ASSERT_EQ(r.status, 255) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Files files = station_files();
+  EXPECT_NE(files.at("LOG/QX_CMND.LOG").find("dawn -12: the sun is at "), std::string::npos);
+  int images[2] = {};
+  for (const auto& [path, bytes] : files) {
+    if (!is_image(path)) continue;
+    const astro::UtSeconds t = ut_of_record(bytes, kExpDateOffset, 0);
+    EXPECT_LT(t, dawn) << path;
+    EXPECT_GE(t, start) << path;
+    ++images[path.find("CAM1/FILT1") != std::string::npos ? 1 : 0];
+    EXPECT_TRUE(path.find("AURORAL/CAM0/FILT2/A") != std::string::npos ||
+                path.find("AURORAL/CAM1/FILT1/A") != std::string::npos) << path;
+  }
+  // About a pair a minute for the 20 minutes left of the night.
+  EXPECT_GE(images[0], 18);
+  EXPECT_LE(images[0], 23);
+  EXPECT_EQ(images[1], images[0]);
+  EXPECT_FALSE(read_file(scratch() + "keogram.png").empty());
+}
+
 }  // namespace
 }  // namespace qx_test
