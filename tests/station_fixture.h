@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "sim/station_machine.h"
 
 namespace qx_test {
 
@@ -22,6 +23,8 @@ class StationTest : public ::testing::Test {
   // at `start` unless the text sets clock.start.
   void build_machine(const std::string& settings_text = "",
                      const char* start = "2026-03-15 21:30:00");
+  // The models of the machine built last.
+  sim::StationMachine& hardware() const { return *hardware_; }
 
   // Keys for the console (as bytes from a pipe); close_input() makes the end of input.
   void type_keys(const std::string& bytes);
@@ -44,6 +47,7 @@ class StationTest : public ::testing::Test {
   FILE* err_ = nullptr;
   long out_read_ = 0, err_read_ = 0;
   std::string scratch_;
+  sim::StationMachine* hardware_ = nullptr;
 };
 
 // Reads a whole host file ("" when missing).
