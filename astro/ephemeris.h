@@ -12,6 +12,7 @@ struct Site {
   double latitude = 0;
   double longitude = 0;
   double elevation = 0;
+  bool operator==(const Site&) const = default;
 };
 
 // An instant of Universal Time: seconds since 1970-01-01 00:00:00 UT.

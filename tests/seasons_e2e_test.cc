@@ -237,7 +237,7 @@ TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
                 c.second);
   write_file("FILES/QX_START.DAT", read_file(QX_SOURCE_DIR "/tools/demo/files/QX_START.DAT"));
   write_file("SCRIPTS/season", read_file(QX_SOURCE_DIR "/tools/demo/scripts/season"));
-  use_settings("sky.scene = test\n", clock);
+  use_settings(read_file(QX_SOURCE_DIR "/tools/demo/files/sim.txt") + "sky.scene = test\n", clock);
   Environment e = env();
   e.vars["PATH"] = std::string(QX_BUILD_DIR) + ":/usr/bin:/bin";
   const RunResult r = run_piped("qx", {"-X", "season"}, "", e, 120);
