@@ -3,6 +3,7 @@
 // several seasons, and the dusk and dawn of chosen nights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -92,6 +93,11 @@ TEST(EphemerisTest, SunAndMoonAsAstropyHasThemWithinATenthOfADegree) {
 TEST(EphemerisTest, DuskAndDawnAsAstropyHasThem) {
   const Reference ref = read_reference();
   ASSERT_EQ(ref.nights.size(), 9u);
+  double worst = 0;
+  auto near = [&worst](UtSeconds ours, const std::string& theirs) {
+    EXPECT_NEAR(double(ours), std::stod(theirs), 60);
+    worst = std::max(worst, std::fabs(double(ours) - std::stod(theirs)));
+  };
   for (const auto& n : ref.nights) {
     SCOPED_TRACE(n.site + " after " + std::to_string(n.noon) + " at " + std::to_string(n.angle));
     const Night night = night_after(ref.sites.at(n.site), n.angle, n.noon);
@@ -100,15 +106,16 @@ TEST(EphemerisTest, DuskAndDawnAsAstropyHasThem) {
       EXPECT_FALSE(night.dusk);
     } else {
       ASSERT_TRUE(night.dusk);
-      EXPECT_NEAR(double(*night.dusk), std::stod(n.dusk), 60);
+      near(*night.dusk, n.dusk);
     }
     if (n.dawn == "-") {
       EXPECT_FALSE(night.dawn);
     } else {
       ASSERT_TRUE(night.dawn);
-      EXPECT_NEAR(double(*night.dawn), std::stod(n.dawn), 60);
+      near(*night.dawn, n.dawn);
     }
   }
+  RecordProperty("largest_time_difference_seconds", std::to_string(worst));
 }
 
 }  // namespace
