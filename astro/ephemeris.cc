@@ -18,7 +18,9 @@ constexpr double kSecondsPerDay = 86400;
 constexpr double kJulianDayOf1970 = 2440587.5;
 constexpr double kKilometresPerAu = 149597870.7;
 
-double julian_day(UtSeconds t) { return static_cast<double>(t) / kSecondsPerDay + kJulianDayOf1970; }
+double julian_day(UtSeconds t) {
+  return static_cast<double>(t) / kSecondsPerDay + kJulianDayOf1970;
+}
 
 // libnova's sun and moon stand on the equator of J2000; its horizon transform takes the
 // equator of the date, so they are precessed first. libnova counts azimuth from the
@@ -47,8 +49,8 @@ Horizontal moon_position(const Site& site, UtSeconds t) {
   ln_get_lunar_equ_coords(jd, &moon);
   ln_lnlat_posn observer{site.longitude, site.latitude};
   ln_equ_posn shift;
-  ln_get_parallax(&moon, ln_get_lunar_earth_dist(jd) / kKilometresPerAu, &observer, site.elevation, jd,
-                  &shift);
+  ln_get_parallax(&moon, ln_get_lunar_earth_dist(jd) / kKilometresPerAu, &observer, site.elevation,
+                  jd, &shift);
   moon.ra += shift.ra;
   moon.dec += shift.dec;
   return to_horizontal(moon, site, jd);

@@ -1,6 +1,8 @@
 // The ephemeris against astropy: the table in testdata/ (made by make_reference.py there)
 // holds astropy's sun and moon at polar, northern, mid-latitude and southern sites over
 // several seasons, and the dusk and dawn of chosen nights.
+#include "astro/ephemeris.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "astro/ephemeris.h"
 #include "astro/sun_times.h"
 
 namespace astro {

@@ -50,7 +50,8 @@ std::optional<UtSeconds> next_sun_crossing(const Site& site, double angle, bool 
   double d = distance(from);
   if (distance.reached(d)) return from;
   for (UtSeconds t = from; t < end;) {
-    UtSeconds next = std::min(end, t + std::max(kShortestStep, static_cast<int64_t>(d / kFastestDegreesPerSecond)));
+    UtSeconds next = std::min(
+        end, t + std::max(kShortestStep, static_cast<int64_t>(d / kFastestDegreesPerSecond)));
     d = distance(next);
     if (distance.reached(d)) return first_reaching(distance, t, next);
     t = next;

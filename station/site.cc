@@ -35,7 +35,8 @@ astro::UtSeconds ut_of(const DateRecord& date, const TimeRecord& time) {
 astro::UtSeconds ut_now() {
   platform::DosDate d = platform::dos_get_date();
   platform::DosTime t = platform::dos_get_time();
-  return ut_of(DateRecord{d.day, d.month, d.year, d.day_of_week, 0}, TimeRecord{t.hour, t.minute, t.second, 0});
+  return ut_of(DateRecord{d.day, d.month, d.year, d.day_of_week, 0},
+               TimeRecord{t.hour, t.minute, t.second, 0});
 }
 
 std::string station_date_time(astro::UtSeconds t) {

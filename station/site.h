@@ -12,9 +12,9 @@
 namespace station {
 
 struct SiteRecord {
-  bool known = false;       // a -site was given
+  bool known = false;  // a -site was given
   astro::Site place;
-  double utc_offset = 0;    // hours the station clock is ahead of UT
+  double utc_offset = 0;  // hours the station clock is ahead of UT
 };
 
 extern SiteRecord site;

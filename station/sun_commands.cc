@@ -74,7 +74,8 @@ interp::Position cmd_dusk(interp::Position p) {
   idle_tasks();
   for (;;) {
     const astro::UtSeconds now = ut_now();
-    std::optional<astro::UtSeconds> at = astro::next_sun_crossing(site.place, angle, true, now, kDuskHorizon);
+    std::optional<astro::UtSeconds> at =
+        astro::next_sun_crossing(site.place, angle, true, now, kDuskHorizon);
     if (at && *at == now) return p;
     if (at) {
       report_msg(kNormal, "dusk %d: waiting until %s\n", angle, station_date_time(*at).c_str());
@@ -112,11 +113,12 @@ interp::Position cmd_sun(interp::Position p) {
   const astro::Horizontal moon = astro::moon_position(site.place, now);
   report_msg(kNormal, "site %s, %s\n", site_text().c_str(), station_date_time(now).c_str());
   report_msg(kNormal, "sun  altitude %6.1f  azimuth %5.1f\n", sun.altitude, sun.azimuth);
-  report_msg(kNormal, "moon altitude %6.1f  azimuth %5.1f  lit %3.0f%%\n", moon.altitude, moon.azimuth,
-             100 * astro::moon_illumination(now));
+  report_msg(kNormal, "moon altitude %6.1f  azimuth %5.1f  lit %3.0f%%\n", moon.altitude,
+             moon.azimuth, 100 * astro::moon_illumination(now));
   const astro::UtSeconds noon = tonights_noon(now);
   for (int angle : kNightAngles)
-    report_msg(kNormal, "%3d: %s\n", angle, night_text(astro::night_after(site.place, angle, noon)).c_str());
+    report_msg(kNormal, "%3d: %s\n", angle,
+               night_text(astro::night_after(site.place, angle, noon)).c_str());
   return p;
 }
 

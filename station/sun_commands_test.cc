@@ -44,7 +44,9 @@ class SunCommandsTest : public qx_test::StationTest {
     read_time_now();
     run_state = kRunning;
   }
-  int bells(const std::string& out) { return static_cast<int>(std::count(out.begin(), out.end(), '\a')); }
+  int bells(const std::string& out) {
+    return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
+  }
 };
 
 TEST_F(SunCommandsTest, WithoutASiteDuskAndDawnBreakAndSunSaysSo) {
@@ -52,8 +54,9 @@ TEST_F(SunCommandsTest, WithoutASiteDuskAndDawnBreakAndSunSaysSo) {
     const char* line;
     const char* message;
   };
-  for (const Case& c : {Case{"dusk -12 beep", "ERROR: dusk: no site set (startup keyword -site).\n"},
-                        Case{"do 3 { dawn -12 beep }", "ERROR: dawn: no site set (startup keyword -site).\n"}}) {
+  for (const Case& c :
+       {Case{"dusk -12 beep", "ERROR: dusk: no site set (startup keyword -site).\n"},
+        Case{"do 3 { dawn -12 beep }", "ERROR: dawn: no site set (startup keyword -site).\n"}}) {
     run_state = kRunning;
     EXPECT_EQ(run_line(c.line), "");
     EXPECT_EQ(run_state, kBreak) << c.line;
@@ -71,7 +74,8 @@ TEST_F(SunCommandsTest, AnAngleIsNeededBetweenMinusAndPlusNinety) {
     EXPECT_EQ(run_line(line), "");
     EXPECT_EQ(run_state, kBreak) << line;
     std::string out = take_output();
-    EXPECT_NE(out.find("needs the sun's altitude in degrees, -90 thru 90.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("needs the sun's altitude in degrees, -90 thru 90.\n"), std::string::npos)
+        << out;
   }
 }
 
@@ -132,19 +136,27 @@ TEST_F(SunCommandsTest, SunShowsTheSkyAndTonightsTimesWithTheirNevers) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {kBoulder, -7, "2026-03-20 12:30:00",
-       {"site 40.000 N 105.270 W 1650 m, UT-7, 2026-03-20 12:30:", "sun  altitude   ", " -6: dusk 18:",
-        "-12: dusk 19:1", "-18: dusk 19:4"}},
-      {kTromso, 1, "2026-06-21 23:00:00",
+      {kBoulder,
+       -7,
+       "2026-03-20 12:30:00",
+       {"site 40.000 N 105.270 W 1650 m, UT-7, 2026-03-20 12:30:", "sun  altitude   ",
+        " -6: dusk 18:", "-12: dusk 19:1", "-18: dusk 19:4"}},
+      {kTromso,
+       1,
+       "2026-06-21 23:00:00",
        {" -6: no dusk tonight\n", "-12: no dusk tonight\n", "-18: no dusk tonight\n"}},
       // In the polar night -6 is never reached by day; -12 only just around noon.
-      {kSvalbard, 1, "2026-12-21 03:00:00", {" -6: dark at noon, no dawn\n", "-12: dusk 12:", "-18: dusk "}},
+      {kSvalbard,
+       1,
+       "2026-12-21 03:00:00",
+       {" -6: dark at noon, no dawn\n", "-12: dusk 12:", "-18: dusk "}},
   };
   for (const Case& c : cases) {
     at_site(c.place, c.utc_offset, c.start);
     EXPECT_EQ(run_line("sun"), "");
     std::string out = take_output();
-    for (const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     EXPECT_NE(out.find("moon altitude "), std::string::npos) << out;
   }
 }

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCadence = 1800;       // seconds from one image pair to the next
+constexpr int kCadence = 1800;  // seconds from one image pair to the next
 constexpr int kImagesAWeek = 7 * 24 * 3600 / kCadence;
 constexpr int kStatusInterval = 1800;
 
@@ -39,8 +39,9 @@ std::string season_script(int angle, int iterations) {
   const std::string pair = "sel 0 expose 1 rd wthd sel 1 expose 1 rd wthd";
   return "sel 0 type 1 scale 1000 roi 128 128 256 256 sb 4 pb 4 "
          "sel 1 type 1 scale 1000 roi 128 128 256 256 sb 4 pb 4\n"
-         "dusk " + a + " do " + std::to_string(iterations) + " { dawn " + a + " " + pair +
-         " sleep " + std::to_string(kCadence) + " }\n";
+         "dusk " +
+         a + " do " + std::to_string(iterations) + " { dawn " + a + " " + pair + " sleep " +
+         std::to_string(kCadence) + " }\n";
 }
 // Standard input while the season runs: a key waiting holds a script until a line comes,
 // which is thrown away, after each of its two lines.
@@ -48,10 +49,11 @@ constexpr const char* kThrownAway = "\n\n";
 
 // A UT instant on the station clock to the minute, as dusk prints it.
 std::string station_minute(astro::UtSeconds t, double utc_offset) {
-  const platform::CivilTime c =
-      platform::to_civil((t + static_cast<int64_t>(utc_offset * 3600)) * platform::kMicrosPerSecond);
+  const platform::CivilTime c = platform::to_civil((t + static_cast<int64_t>(utc_offset * 3600)) *
+                                                   platform::kMicrosPerSecond);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour, c.minute);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", c.year, c.month, c.day, c.hour,
+                c.minute);
   return text;
 }
 
@@ -60,8 +62,8 @@ astro::UtSeconds ut_of_record(const std::string& bytes, size_t date_at, double u
   auto u8 = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
   const int year = u8(date_at + 2) | (u8(date_at + 3) << 8);
   const size_t time_at = date_at + 6;
-  const platform::MicroTime local =
-      platform::from_civil(year, u8(date_at + 1), u8(date_at), u8(time_at), u8(time_at + 1), u8(time_at + 2));
+  const platform::MicroTime local = platform::from_civil(
+      year, u8(date_at + 1), u8(date_at), u8(time_at), u8(time_at + 1), u8(time_at + 2));
   return local / platform::kMicrosPerSecond - static_cast<int64_t>(utc_offset * 3600);
 }
 
@@ -81,8 +83,9 @@ class SeasonTest : public SiteTest {
   void at(const Season& s) {
     season_ = s;
     char site[120];
-    std::snprintf(site, sizeof site, "-interval 600 %d\n-site %.3f %.3f %.0f -utc_offset %g\n", kStatusInterval,
-                  s.place.latitude, s.place.longitude, s.place.elevation, s.utc_offset);
+    std::snprintf(site, sizeof site, "-interval 600 %d\n-site %.3f %.3f %.0f -utc_offset %g\n",
+                  kStatusInterval, s.place.latitude, s.place.longitude, s.place.elevation,
+                  s.utc_offset);
     write_file("FILES/QX_START.DAT", read_file(QX_SOURCE_DIR "/tools/demo/files/night.dat") + site);
     use_settings("sky.scene = test\n", s.start);
   }
@@ -131,7 +134,8 @@ TEST_F(SeasonTest, EquinoxImagesOnlyBetweenDuskAndDawnToTheMinute) {
     for (const astro::Night& night : nights) {
       ASSERT_TRUE(night.dusk && night.dawn);
       std::vector<astro::UtSeconds> tonight;
-      for (; i < times.size() && times[i] < *night.dawn + 86400 / 2; ++i) tonight.push_back(times[i]);
+      for (; i < times.size() && times[i] < *night.dawn + 86400 / 2; ++i)
+        tonight.push_back(times[i]);
       ASSERT_FALSE(tonight.empty());
       // The first within a minute after dusk, then every half hour, the last within a
       // half hour of dawn and before it.
@@ -147,10 +151,12 @@ TEST_F(SeasonTest, EquinoxImagesOnlyBetweenDuskAndDawnToTheMinute) {
       EXPECT_GT(tonight.back(), *night.dawn - kCadence - 60);
       if (cam == 0) {
         char figure[64];
-        std::snprintf(figure, sizeof figure, "%zu/%.1fh ", tonight.size(), (*night.dawn - *night.dusk) / 3600.0);
+        std::snprintf(figure, sizeof figure, "%zu/%.1fh ", tonight.size(),
+                      (*night.dawn - *night.dusk) / 3600.0);
         figures += figure;
         // Each night's wait said when it would end.
-        const std::string expected = "dusk -12: waiting until " + station_minute(*night.dusk, s.utc_offset);
+        const std::string expected =
+            "dusk -12: waiting until " + station_minute(*night.dusk, s.utc_offset);
         EXPECT_NE(log.find(expected), std::string::npos) << expected;
       }
     }
@@ -163,7 +169,8 @@ TEST_F(SeasonTest, PolarNightImagesAllWeek) {
   const Season s{"svalbard", {78.148, 16.043, 520}, 1, "2026-12-18 12:00:00", -10};
   at(s);
   write_file("SCRIPTS/season", season_script(s.angle, kImagesAWeek));
-  const RunResult r = run_piped("qx", {"-X", "season"}, std::string(kThrownAway) + "stop\n", env(), 280);
+  const RunResult r =
+      run_piped("qx", {"-X", "season"}, std::string(kThrownAway) + "stop\n", env(), 280);
   ASSERT_EQ(r.status, 255) << r.out.substr(0, 2000);
   const Files files = station_files();
   expect_whole(files);
@@ -175,7 +182,8 @@ TEST_F(SeasonTest, PolarNightImagesAllWeek) {
     ASSERT_EQ(times.size(), size_t{kImagesAWeek});
     expect_all_in_the_dark(times);
     EXPECT_LE(times.front(), start_ut() + 60);
-    for (size_t k = 1; k < times.size(); ++k) EXPECT_LE(times[k] - times[k - 1], kCadence + 30) << k;
+    for (size_t k = 1; k < times.size(); ++k)
+      EXPECT_LE(times[k] - times[k - 1], kCadence + 30) << k;
   }
   RecordProperty("images_per_camera", std::to_string(kImagesAWeek));
 }
@@ -188,7 +196,8 @@ TEST_F(SeasonTest, MidnightSunWaitsAllWeekUntilCtrlC) {
   at(s);
   write_file("SCRIPTS/season", season_script(s.angle, 32767));
   PtySession station("qx", {"-X", "season"}, env());
-  const astro::UtSeconds dusk = astro::next_sun_crossing(s.place, s.angle, true, start_ut(), 400 * 86400).value();
+  const astro::UtSeconds dusk =
+      astro::next_sun_crossing(s.place, s.angle, true, start_ut(), 400 * 86400).value();
   ASSERT_TRUE(station.wait_for("dusk -12: waiting until " + station_minute(dusk, s.utc_offset), 60))
       << station.screen().substr(0, 3000);
   // A week on the machine clock, as the temperature log's last record tells.
@@ -196,8 +205,8 @@ TEST_F(SeasonTest, MidnightSunWaitsAllWeekUntilCtrlC) {
   for (int polls = 0;; ++polls) {
     const std::string records = read_file(temperature_log);
     if (records.size() >= kMiscSize &&
-        ut_of_record(records, records.size() / kMiscSize * kMiscSize - kMiscSize + kExpDateOffset, s.utc_offset) >=
-            start_ut() + 7 * 86400)
+        ut_of_record(records, records.size() / kMiscSize * kMiscSize - kMiscSize + kExpDateOffset,
+                     s.utc_offset) >= start_ut() + 7 * 86400)
       break;
     ASSERT_LT(polls, 2400) << "a week takes too long";
     station.wait_exit(0.1);
@@ -229,12 +238,13 @@ TEST_F(SeasonTest, MidnightSunWaitsAllWeekUntilCtrlC) {
 // after each pair (qxfile found on the PATH), then the end of the input ends qx normally.
 TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
   const astro::Site demo_site{69.65, 18.96, 100};  // the demo startup file's -site
-  const astro::UtSeconds dawn = astro::night_after(demo_site, -12, 1773921600).dawn.value();  // 2026-03-19 12:00
+  const astro::UtSeconds dawn =
+      astro::night_after(demo_site, -12, 1773921600).dawn.value();  // 2026-03-19 12:00
   const astro::UtSeconds start = dawn - 20 * 60;
   const platform::CivilTime c = platform::to_civil(start * platform::kMicrosPerSecond);
   char clock[40];
-  std::snprintf(clock, sizeof clock, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
-                c.second);
+  std::snprintf(clock, sizeof clock, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
+                c.hour, c.minute, c.second);
   write_file("FILES/QX_START.DAT", read_file(QX_SOURCE_DIR "/tools/demo/files/QX_START.DAT"));
   write_file("SCRIPTS/season", read_file(QX_SOURCE_DIR "/tools/demo/scripts/season"));
   use_settings(read_file(QX_SOURCE_DIR "/tools/demo/files/sim.txt") + "sky.scene = test\n", clock);
@@ -253,7 +263,8 @@ TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
     EXPECT_GE(t, start) << path;
     ++images[path.find("CAM1/FILT1") != std::string::npos ? 1 : 0];
     EXPECT_TRUE(path.find("AURORAL/CAM0/FILT2/A") != std::string::npos ||
-                path.find("AURORAL/CAM1/FILT1/A") != std::string::npos) << path;
+                path.find("AURORAL/CAM1/FILT1/A") != std::string::npos)
+        << path;
   }
   // About a pair a minute for the 20 minutes left of the night.
   EXPECT_GE(images[0], 18);

@@ -13,15 +13,19 @@ namespace {
 // Full moon high in a clear sky lifts the sky's light to about this many times the night's.
 constexpr double kFullMoonSkyRatio = 4.0;
 
-SkyDirection horizontal(const astro::Horizontal& h) { return {h.altitude * kDegree, h.azimuth * kDegree}; }
+SkyDirection horizontal(const astro::Horizontal& h) {
+  return {h.altitude * kDegree, h.azimuth * kDegree};
+}
 
 }  // namespace
 
 SkyLights sky_lights(const std::optional<SkyPlace>& place, double local_seconds) {
   if (!place) return SkyLights{sun_direction(local_seconds), std::nullopt};
-  const auto ut = static_cast<astro::UtSeconds>(std::floor(local_seconds - place->utc_offset * 3600));
-  return SkyLights{horizontal(astro::sun_position(place->site, ut)),
-                   MoonLight{horizontal(astro::moon_position(place->site, ut)), astro::moon_illumination(ut)}};
+  const auto ut =
+      static_cast<astro::UtSeconds>(std::floor(local_seconds - place->utc_offset * 3600));
+  return SkyLights{
+      horizontal(astro::sun_position(place->site, ut)),
+      MoonLight{horizontal(astro::moon_position(place->site, ut)), astro::moon_illumination(ut)}};
 }
 
 double moonlight_ratio(const MoonLight& moon) {
