@@ -237,15 +237,10 @@ TEST_F(QxfileE2E, OutputsGoWhereOSaysAndAreReplacedOnlyWithForce) {
   return stream;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST_F(QxfileE2E, MemoryStaysBoundedWhateverTheSizeAndThereIsNoCap) {
-  if (kAddressSanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#else
   // 40 MB of address space for the whole process: far less than any file here.
   const std::string limited = "cd " + dir_ + " && ulimit -v 40000 && " + program_path("qxfile");
   uint64_t zeros = 0;
@@ -278,6 +273,7 @@ TEST_F(QxfileE2E, MemoryStaysBoundedWhateverTheSizeAndThereIsNoCap) {
   Command back = run_shell("cd " + dir_ + " && " + program_path("qxfile") +
                            " expand big.raw.lzw -o - | cmp - big.raw && echo same");
   EXPECT_EQ(back.output, "same\n");
+#endif
 }
 
 // Files that qx and qxb write through their models, read back as the writer stores them.
