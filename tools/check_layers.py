@@ -2,9 +2,9 @@
 """Checks the layers of the tree (docs/architecture.md gives the rules).
 
 Every fault is printed as FILE:LINE: what is wrong; the exit status is 1 when there is any.
-  - station code (interp/ station/ afb/ camera/ image/ display/) includes only station code
-    and platform/ (but not platform/machine.h, the whole machine); platform/ includes only
-    platform/; sim/ includes only sim/ and platform/.
+  - station code (interp/ station/ afb/ camera/ image/ display/) includes only station code,
+    platform/ (but not platform/machine.h, the whole machine) and astro/; platform/ and
+    astro/ include only themselves; sim/ includes only sim/, platform/ and astro/.
     The includes listed under "Accepted includes" in docs/architecture.md are let through;
     an entry that no longer matches an include is a fault too.
   - no include cycle between the station's components (a component is name.h with name.cc).
@@ -18,9 +18,10 @@ import subprocess
 import sys
 
 STATION = {"interp", "station", "afb", "camera", "image", "display"}
-MAY_INCLUDE = {"platform": {"platform"}, "sim": {"sim", "platform"}}
+# astro/, the ephemeris, stands on its own beside platform/ and serves the station and models.
+MAY_INCLUDE = {"platform": {"platform"}, "astro": {"astro"}, "sim": {"sim", "platform", "astro"}}
 for folder in STATION:
-    MAY_INCLUDE[folder] = STATION | {"platform"}
+    MAY_INCLUDE[folder] = STATION | {"platform", "astro"}
 # The station reaches the machine through the platform's services only.
 HIDDEN_FROM_STATION = {"platform/machine.h"}
 
