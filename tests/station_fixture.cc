@@ -46,9 +46,7 @@ std::string read_file(const std::string& path) {
 }
 
 void StationTest::SetUp() {
-  char tmpl[] = "/tmp/qx-test-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  scratch_ = std::string(tmpl) + "/";
+  scratch_ = scratch_dir_.path() + "/";
   ASSERT_EQ(pipe(input_), 0);
   out_ = std::tmpfile();
   err_ = std::tmpfile();
@@ -70,7 +68,6 @@ void StationTest::TearDown() {
   std::fclose(out_);
   std::fclose(err_);
   platform::console().open(STDIN_FILENO, stdout, stderr);
-  std::filesystem::remove_all(scratch_);
 }
 
 void StationTest::build_machine(const std::string& settings_text, const char* start) {

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 
@@ -43,6 +44,7 @@ class StationTest : public ::testing::Test {
   FILE* out_ = nullptr;
   FILE* err_ = nullptr;
   long out_read_ = 0, err_read_ = 0;
+  TempDir scratch_dir_;
   std::string scratch_;
 };
 
