@@ -47,6 +47,8 @@ std::string read_file(const std::string& path) {
 
 void StationTest::SetUp() {
   scratch_ = scratch_dir_.path() + "/";
+  if (const char* screen = std::getenv("QX_SCREEN")) outer_screen_ = screen;
+  setenv("QX_SCREEN", (scratch_ + "QX_SCREEN.PNG").c_str(), 1);
   ASSERT_EQ(pipe(input_), 0);
   out_ = std::tmpfile();
   err_ = std::tmpfile();
@@ -68,6 +70,11 @@ void StationTest::TearDown() {
   std::fclose(out_);
   std::fclose(err_);
   platform::console().open(STDIN_FILENO, stdout, stderr);
+  if (outer_screen_) {
+    setenv("QX_SCREEN", outer_screen_->c_str(), 1);
+  } else {
+    unsetenv("QX_SCREEN");
+  }
 }
 
 void StationTest::build_machine(const std::string& settings_text, const char* start) {

@@ -1,11 +1,13 @@
 // A test fixture that runs station code in-process: a fresh simulated machine on a
 // virtual clock, the command table registered, the console reading from a pipe the test
-// writes to and printing into files the test reads back.
+// writes to and printing into files the test reads back, and the graphics screen's
+// picture (QX_SCREEN) in the test's scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -46,6 +48,7 @@ class StationTest : public ::testing::Test {
   long out_read_ = 0, err_read_ = 0;
   TempDir scratch_dir_;
   std::string scratch_;
+  std::optional<std::string> outer_screen_;  // QX_SCREEN as the test found it
 };
 
 // Reads a whole host file ("" when missing).
