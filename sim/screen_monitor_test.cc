@@ -115,6 +115,25 @@ TEST_F(ScreenMonitorTest, ProgramEndWritesThePictureNotYetWritten) {
   EXPECT_EQ(qx_test::read_png(picture)->at(5, 20), (Rgb{113, 0, 0}));
 }
 
+// A harness (the fuzz targets) ends the program many times in one process, each time on
+// a fresh machine: the monitor of each writes its picture at its end.
+TEST_F(ScreenMonitorTest, EveryMachineOfTheProcessWritesItsPictureAtItsEnd) {
+  struct Ended {};
+  struct HookRemoved {
+    ~HookRemoved() { platform::set_exit_hook(nullptr); }
+  } hook_removed;
+  platform::set_exit_hook([](int) { throw Ended{}; });
+  for (const auto& [index, shown] : {std::pair{uint8_t{112}, Rgb{113, 0, 0}},
+                                     std::pair{uint8_t{120}, Rgb{0, 113, 0}}}) {
+    build_machine();
+    display::graphics_init();
+    run_for(kPictureSettle);
+    std::fill_n(display::window(20 * 640), 640, index);  // no device sees this
+    EXPECT_THROW(platform::exit_program(0), Ended);
+    EXPECT_EQ(qx_test::read_png(picture)->at(5, 20), shown);
+  }
+}
+
 TEST_F(ScreenMonitorTest, PictureGoesToQxScreenOrTheLogDirectory) {
   const std::string dir = scratch() + "Logs";
   std::filesystem::create_directory(dir);
