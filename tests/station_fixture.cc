@@ -101,7 +101,6 @@ std::string StationTest::run_line(const std::string& line) {
   interp::run_state = interp::kRunning;
   interp::clear_line_symbols();
   if (const char* message = interp::parse_line(line.c_str(), vector, &count)) return message;
-  vector[count] = nullptr;
   interp::execute(vector);
   return "";
 }
