@@ -1,5 +1,5 @@
-// The wire protocol of the auxiliary-board link, shared by the station and the board
-// firmware: one command byte (camera number in bit 7, code in bits 6-0), one reply byte.
+// The wire protocol of the auxiliary-board link: one command byte (camera number in bit 7,
+// code in bits 6-0), one reply byte. The board firmware model names its codes the same.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,6 @@
 #include "interp/program.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "sim/camera_head.h"
 
 namespace afb {
 namespace {
@@ -100,7 +99,7 @@ TEST_F(AfbCommandsTest, SfwOnCameraOneTurnsItsWheelAndNamesItsFilterRfwReadsItBa
   run_line("sfw 2");
   EXPECT_EQ(take_output(), "cam 1: fw\t2 \n");
   EXPECT_GE(now() - start, 2 * 200'000);  // two positions to turn
-  EXPECT_EQ(sim::camera_head(1).filter_position, 2);
+  EXPECT_EQ(hardware().heads[1].filter_position, 2);
   EXPECT_EQ(misc(1).filter_wheel, 2);
   EXPECT_STREQ(misc(1).filter_name, "OI557");
   run_line("rfw");

@@ -9,17 +9,18 @@
 #include "display/text.h"
 #include "display/vesa.h"
 #include "platform/settings.h"
-#include "sim/display_wiring.h"
+#include "sim/display_adapter.h"
 #include "sim/screen_picture.h"
 #include "sim/station_machine.h"
 
 namespace {
 
-void enter_graphics() {
+sim::StationMachine& enter_graphics() {
   platform::Settings settings;
   settings.load_text("clock.virtual = 1\nscreen.window = 0\n", "bench");
-  sim::build_station_machine(settings);
+  sim::StationMachine& machine = sim::build_station_machine(settings).machine;
   display::graphics_init();
+  return machine;
 }
 
 void BM_ClearScreen(benchmark::State& state) {
@@ -42,8 +43,7 @@ void BM_DrawText40(benchmark::State& state) {
 BENCHMARK(BM_DrawText40);
 
 void BM_PictureCompare(benchmark::State& state) {
-  enter_graphics();
-  sim::DisplayAdapter& a = sim::display_adapter();
+  sim::DisplayAdapter& a = *enter_graphics().display;
   sim::ScreenPicture shown = sim::capture_picture(a.bios, a.dac, a.sequencer);
   for (auto _ : state) {
     bool same = sim::capture_picture(a.bios, a.dac, a.sequencer) == shown;

@@ -45,7 +45,7 @@ void run_line(const std::string& line) {
 void start_station(bool virtual_clock) {
   platform::Settings settings;
   settings.load_text(virtual_clock ? "clock.virtual = 1\n" : "", "bench settings");
-  if (!sim::build_station_machine(settings).empty()) std::abort();
+  if (!sim::build_station_machine(settings).problem.empty()) std::abort();
   camera::reset_camera_slots();
   image::ems_startup_checks();
   for (camera::CameraSlot& slot : camera::camera_slots) slot.misc.cam_enable = 3;

@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "sim/ccd_physics.h"
-#include "sim/sky_scene.h"
+#include "sim/sky/sky_scene.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "interp/parser.h"
 #include "interp/program.h"
 #include "platform/machine.h"
-#include "sim/camera_head.h"
 #include "sim/ccd_physics.h"
 #include "station/data_file.h"
 #include "station/date_time.h"
@@ -182,7 +181,7 @@ TEST_F(ReadoutTest, DarkCurrentGrowsWithExposureTimeAndTemperatureButNotInABias)
     start_cameras("com.0.present = 0\n");  // no auxiliary board to report the cooler's progress
     use_quiet_ccd(0, dark_only);
     board(0).ccd().electronics().dark_factor = 80 / sim::dark_current(-30);
-    sim::camera_head(0).ccd_temperature_c = d.temperature_c;
+    hardware().heads[0].ccd_temperature_c = d.temperature_c;
     run_line("scale 1000 type 3 expose 10 rd");
     const std::vector<uint16_t> bias = image(65536);
     run_line(std::string("type 5 ") + d.exposure + " rd");

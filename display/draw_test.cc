@@ -7,7 +7,7 @@
 
 #include "display/vesa.h"
 #include "platform/machine.h"
-#include "sim/display_wiring.h"
+#include "sim/display_adapter.h"
 #include "tests/station_fixture.h"
 
 namespace display {
@@ -18,17 +18,17 @@ class DrawTest : public qx_test::StationTest {
   void enter_graphics(const std::string& settings = "") {
     build_machine(settings);
     graphics_init();
-    sim::VbeBios& bios = sim::display_adapter().bios;
+    sim::VbeBios& bios = hardware().display->bios;
     platform::machine().services.install(0x10, [this, &bios](platform::Regs& r) {
       bool set_window = r.ax == 0x4F05 && r.bx == 0;
       uint16_t position = r.dx;
       bios.call(r);
       if (set_window) positions.push_back(position);
-      if (set_window) blanked_at_switch.push_back(sim::display_adapter().sequencer.screen_off());
+      if (set_window) blanked_at_switch.push_back(hardware().display->sequencer.screen_off());
     });
   }
-  const uint8_t* vram() const { return sim::display_adapter().bios.video_memory(); }
-  size_t vram_bytes() const { return sim::display_adapter().bios.video_memory_bytes(); }
+  const uint8_t* vram() const { return hardware().display->bios.video_memory(); }
+  size_t vram_bytes() const { return hardware().display->bios.video_memory_bytes(); }
   // Offsets of video memory that differ from 0, as [first, last + 1) runs.
   std::vector<std::pair<size_t, size_t>> painted() const {
     std::vector<std::pair<size_t, size_t>> runs;
@@ -108,9 +108,9 @@ TEST_F(DrawTest, VlineAndPixels) {
 
 TEST_F(DrawTest, ClearScreenBlanksWhileClearingAndLeavesTheDisplayOn) {
   enter_graphics();
-  sim::VgaSequencer& sequencer = sim::display_adapter().sequencer;
+  sim::VgaSequencer& sequencer = hardware().display->sequencer;
   uint8_t clocking = sequencer.clocking_mode();
-  std::fill_n(sim::display_adapter().bios.video_memory(), 5 * 0x10000, uint8_t{0xAA});
+  std::fill_n(hardware().display->bios.video_memory(), 5 * 0x10000, uint8_t{0xAA});
   clear_screen();
   EXPECT_TRUE(std::all_of(vram(), vram() + 640 * 480, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(positions, (std::vector<uint16_t>{0, 1, 2, 3, 4}));

@@ -7,7 +7,7 @@
 #include "display/draw.h"
 #include "display/font.h"
 #include "display/vesa.h"
-#include "sim/display_wiring.h"
+#include "sim/display_adapter.h"
 #include "tests/station_fixture.h"
 
 namespace display {
@@ -20,7 +20,7 @@ class TextTest : public qx_test::StationTest {
     graphics_init();
   }
   uint8_t pixel(int x, int y) const {
-    return sim::display_adapter().bios.video_memory()[y * 640 + x];
+    return hardware().display->bios.video_memory()[y * 640 + x];
   }
   // Pixels of the 8 x 14 cell at (x, y) that hold `colour`.
   std::set<std::pair<int, int>> cell(int x, int y, uint8_t colour) const {

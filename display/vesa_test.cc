@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "sim/display_wiring.h"
+#include "sim/display_adapter.h"
 #include "sim/vga_palette.h"
 #include "tests/station_fixture.h"
 
@@ -20,7 +20,7 @@ class VesaTest : public qx_test::StationTest {
  protected:
   // Window positions the station asks the adapter for, in order.
   void spy_on_window_positions() {
-    sim::VbeBios& bios = sim::display_adapter().bios;
+    sim::VbeBios& bios = hardware().display->bios;
     platform::machine().services.install(0x10, [this, &bios](platform::Regs& r) {
       bool set_window = r.ax == 0x4F05 && r.bx == 0;
       uint16_t position = r.dx;
@@ -89,7 +89,7 @@ TEST_F(VesaTest, BankPositionsFollowTheWindowGranularity) {
     spy_on_window_positions();
     for (uint16_t bank : {1, 4, 7, 9}) set_bank(bank);
     EXPECT_EQ(positions, c.positions) << c.granularity;
-    EXPECT_EQ(sim::display_adapter().bios.window_position(), c.positions.back());
+    EXPECT_EQ(hardware().display->bios.window_position(), c.positions.back());
     positions.clear();
   }
 }
@@ -110,7 +110,7 @@ TEST_F(VesaTest, WindowShowsVideoMemoryAtTheBankOffset) {
   graphics_init();
   set_bank(2);
   *window(0x1234) = 0x5A;
-  EXPECT_EQ(sim::display_adapter().bios.video_memory()[2 * 0x10000 + 0x1234], 0x5A);
+  EXPECT_EQ(hardware().display->bios.video_memory()[2 * 0x10000 + 0x1234], 0x5A);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "display/vesa.h"
 #include "image/ems.h"
 #include "interp/interp_state.h"
-#include "sim/display_wiring.h"
+#include "sim/display_adapter.h"
 #include "sim/screen_picture.h"
 #include "station/sample_history.h"
 #include "station/station_settings.h"
@@ -55,7 +55,7 @@ class ViewTest : public qx_test::CameraTest {
       }
     }
   }
-  uint8_t at(int x, int y) { return sim::display_adapter().bios.video_memory()[y * 640 + x]; }
+  uint8_t at(int x, int y) { return hardware().display->bios.video_memory()[y * 640 + x]; }
   int count(int x0, int y0, int x1, int y1, uint8_t colour) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -66,7 +66,7 @@ class ViewTest : public qx_test::CameraTest {
 
 TEST_F(ViewTest, NothingHappensWhileTheConsoleIsShown) {
   interp::console_on = 1;
-  sim::display_adapter().bios.video_memory()[1000] = 7;
+  hardware().display->bios.video_memory()[1000] = 7;
   EXPECT_EQ(run_line("view"), "");
   EXPECT_EQ(at(1000 % 640, 1000 / 640), 7);
   EXPECT_EQ(take_output(), "");
@@ -173,8 +173,8 @@ TEST_F(ViewTest, WholeScreenMatchesTheGoldenPicture) {
   }
   station::history_count = station::history_index = 240;
   run_line("view");
-  sim::ScreenPicture now = sim::capture_picture(sim::display_adapter().bios, sim::display_adapter().dac,
-                                                sim::display_adapter().sequencer);
+  sim::ScreenPicture now = sim::capture_picture(hardware().display->bios, hardware().display->dac,
+                                                hardware().display->sequencer);
   std::string golden = std::string(QX_SOURCE_DIR) + "/tests/golden/view_screen.png";
   if (std::getenv("QX_UPDATE_GOLDEN")) {
     std::filesystem::create_directories(std::filesystem::path(golden).parent_path());

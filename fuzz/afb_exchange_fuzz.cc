@@ -72,10 +72,10 @@ class ScriptedBoard : public sim::SerialEndpoint {
 
 ScriptedBoard* g_boards[2];
 
-void wire_scripted_boards() {
+void wire_scripted_boards(sim::StationMachine& machine) {
   platform::Machine& m = platform::machine();
   for (int n = 0; n < 2; ++n) {
-    sim::Uart8250& uart = *sim::installed_uart(n);
+    sim::Uart8250& uart = *machine.uart[n];
     g_boards[n] = &m.own<ScriptedBoard>(m, uart);
     uart.connect_line(g_boards[n]);
   }
@@ -156,8 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.sim_settings = "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\n";
   run.keys_end = false;  // no key at the console, ever: only the boards end a wait
   qx_fuzz::run_guarded(run, [&run] {
-    qx_fuzz::build_machine(run);
-    wire_scripted_boards();
+    wire_scripted_boards(qx_fuzz::build_machine(run));
     interp::register_commands();
     station::settings.sampling_interval = 1;
     station::settings.status_interval = 2;

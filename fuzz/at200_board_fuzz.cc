@@ -19,10 +19,11 @@
 #include "platform/pc.h"
 #include "sim/at200_board.h"
 #include "sim/camera_head.h"
+#include "sim/station_machine.h"
 
 namespace {
 
-constexpr uint16_t kBase = 0x220;
+constexpr uint16_t kBase = sim::StationMachine::kPorts.at200[0];
 // A block read takes at most this many words (a FIFO and a half).
 constexpr size_t kMaxBlock = 6144;
 
@@ -132,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteStream in(data, size);
   platform::Machine& m = platform::replace_machine();
   m.clock.use_virtual(platform::from_civil(2026, 3, 15, 21, 30, 0));
-  sim::reset_camera_heads();
   const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
-  auto& board = m.own<sim::At200Board>(m, 0, sim::DspFaults{fault, 0});
+  auto& head = m.own<sim::CameraHead>();
+  auto& board = m.own<sim::At200Board>(m, 0, head, sim::DspFaults{fault, 0});
   m.bus.attach(kBase, sim::At200Board::kPorts, &board);
   camera::reset_camera_slots();
   camera::set_record_defaults();  // camera 0's, for the scripts the station builds

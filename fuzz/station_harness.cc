@@ -163,17 +163,19 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
   return end;
 }
 
-void build_machine(const StationRun& run) {
+sim::StationMachine& build_machine(const StationRun& run) {
   platform::Settings settings;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + run.sim_settings;
-  std::string problem = settings.load_text(text, "fuzz settings") ? "" : "unreadable";
-  if (problem.empty()) problem = sim::build_station_machine(settings);
+  const bool readable = settings.load_text(text, "fuzz settings");
+  sim::BuiltMachine built = sim::build_station_machine(settings);
+  const std::string problem = readable ? built.problem : "unreadable";
   if (!problem.empty()) {
     std::fprintf(stderr, "fuzz harness: bad simulator settings: %s\n", problem.c_str());
     std::abort();
   }
   check_budget_every(platform::machine());
+  return built.machine;
 }
 
 void start_station(const StationRun& run) {

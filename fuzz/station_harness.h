@@ -11,6 +11,10 @@
 
 #include "interp/program.h"
 
+namespace sim {
+struct StationMachine;
+}
+
 namespace qx_fuzz {
 
 struct StationRun {
@@ -35,7 +39,7 @@ enum class RunEnd {
 RunEnd run_guarded(const StationRun& run, const std::function<void()>& body);
 
 // Inside a body: powers on a fresh simulated machine from `run.sim_settings`.
-void build_machine(const StationRun& run);
+sim::StationMachine& build_machine(const StationRun& run);
 // Inside a body: program start as the main routine makes it (machine, command table,
 // start-up with the startup file of the scratch directory).
 void start_station(const StationRun& run);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/cameras.h"
-#include "sim/camera_wiring.h"
+#include "sim/ems_manager.h"
 #include "tests/station_fixture.h"
 
 namespace image {
@@ -13,7 +13,7 @@ namespace {
 
 class EmsTest : public qx_test::StationTest {
  protected:
-  sim::EmsManager& ems() { return *sim::installed_ems(); }
+  sim::EmsManager& ems() { return *hardware().ems; }
 };
 
 TEST_F(EmsTest, DriverVersionAndPageFrameAsTheDriverReportsThem) {

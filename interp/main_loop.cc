@@ -10,7 +10,6 @@
 #include "interp/parser.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
-#include "sim/station_machine.h"
 #include "station/startup.h"
 
 namespace interp {
@@ -58,12 +57,12 @@ void main_loop() {
   }
 }
 
-int run_program(int argc, char** argv, Program variant) {
+int run_program(int argc, char** argv, Program variant, MachineBuilder build_machine) {
   set_program(variant);
   run_state = kRunning;
   bind_console_interrupt();
   platform::console().open(STDIN_FILENO, stdout, stderr);
-  sim::build_station_machine_from_environment();
+  build_machine();
   register_commands();
   station::startup(argc, argv);
   main_loop();

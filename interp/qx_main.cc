@@ -1,4 +1,8 @@
-// The qx program.
+// The qx program, on the simulated station.
 #include "interp/main_loop.h"
+#include "sim/station_machine.h"
 
-int main(int argc, char** argv) { return interp::run_program(argc, argv, interp::Program::kQx); }
+int main(int argc, char** argv) {
+  return interp::run_program(argc, argv, interp::Program::kQx,
+                             [] { sim::build_station_machine_from_environment(); });
+}

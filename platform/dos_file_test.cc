@@ -164,7 +164,7 @@ TEST_F(FileFaultTest, MalformedRulesAreRejected) {
                            "*.log 2 eio write more", "*.log 2 partial open"}) {
     Settings s;
     ASSERT_TRUE(s.load_text(std::string("disk.fail.x = ") + rule + "\n", "f"));
-    EXPECT_NE(sim::build_station_machine(s), "") << rule;
+    EXPECT_NE(sim::build_station_machine(s).problem, "") << rule;
   }
 }
 

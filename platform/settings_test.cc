@@ -49,7 +49,7 @@ TEST(SettingsTest, ChoicesAndPrefixes) {
 TEST(SettingsTest, ClockStartAndVirtualClock) {
   Settings s;
   ASSERT_TRUE(s.load_text("clock.start = 2026-03-15 23:59:58\nclock.virtual = 1\n", "f"));
-  ASSERT_EQ(sim::build_station_machine(s), "");
+  ASSERT_EQ(sim::build_station_machine(s).problem, "");
   Machine& m = machine();
   EXPECT_TRUE(m.clock.is_virtual());
   CivilTime t = to_civil(m.clock.now());
@@ -64,7 +64,7 @@ TEST(SettingsTest, ClockStartAndVirtualClock) {
   // A host clock started at a set time runs on from there.
   Settings h;
   ASSERT_TRUE(h.load_text("clock.start = 2001-02-03 04:05:06\n", "f"));
-  ASSERT_EQ(sim::build_station_machine(h), "");
+  ASSERT_EQ(sim::build_station_machine(h).problem, "");
   CivilTime ht = to_civil(machine().clock.now());
   EXPECT_EQ(ht.year, 2001);
   EXPECT_EQ(ht.hour, 4);

@@ -4,13 +4,33 @@
 #include <algorithm>
 #include <string>
 
-#include "afb/afb_codes.h"
 #include "sim/afb_sensors.h"
-#include "sim/camera_head.h"
 
 namespace sim {
 
 namespace {
+
+// The command codes the firmware carries out: bits 6-0 of a command byte (bit 7 names
+// the camera).
+enum AfbCode : uint8_t {
+  kCodeCamid = 0x01,  // answer: revision in bits 7-3, AFB ID in bits 2-0
+  kCodeRfw = 0x02,    // answer: the wheel position
+  kCodeTei = 0x03,    // answers: temperature readings
+  kCodeTee = 0x04,
+  kCodeTd = 0x05,
+  kCodeTcf = 0x07,
+  kCodeTfw = 0x08,
+  kCodeHeater = 0x09,  // answers: status bytes
+  kCodeAcpower = 0x0A,
+  kCodePlus5 = 0x0B,  // answers: supply readings
+  kCodePlus15 = 0x0C,
+  kCodeMinus15 = 0x0D,
+  kCodeFstat = 0x0E,     // answer: fan status
+  kCodeSetWheel = 0x20,  // + position 0..4; answer: the position reached
+  kCodeReset = 0x73,     // answer: kResetAcknowledge once the firmware has restarted
+};
+constexpr uint8_t kCodeMask = 0x7F;
+constexpr uint8_t kResetAcknowledge = 0x06;  // ASCII ACK
 
 constexpr platform::MicroTime kCommandTime = 2'000;  // decoding and one conversion
 constexpr platform::MicroTime kResetTime = 50'000;   // the firmware restarts
@@ -23,7 +43,7 @@ constexpr uint8_t kStatusOn = 0x01;       // heater running, mains present, fan 
 constexpr uint8_t kNotUnderstood = 0x15;  // ASCII NAK, to any other code
 
 bool is_wheel_move(uint8_t code) {
-  return code >= afb::kCodeSetWheel && code < afb::kCodeSetWheel + kWheelPositions;
+  return code >= kCodeSetWheel && code < kCodeSetWheel + kWheelPositions;
 }
 
 int wheel_steps(int from, int to) {
@@ -35,7 +55,7 @@ int wheel_steps(int from, int to) {
 int reply_code(const std::string& suffix) {
   if (suffix.size() < 3 || suffix[0] != '0' || (suffix[1] != 'x' && suffix[1] != 'X')) return -1;
   auto code = platform::Settings::parse_number(suffix);
-  return code && *code >= 0 && *code <= afb::kCodeMask ? static_cast<int>(*code) : -1;
+  return code && *code >= 0 && *code <= kCodeMask ? static_cast<int>(*code) : -1;
 }
 
 }  // namespace
@@ -49,8 +69,7 @@ AfbSettings read_afb_settings(platform::Settings& settings, int board) {
   s.late = settings.get_int(prefix + "late", 0, 0, 1) == 1;
   s.wheel_step = settings.get_int(prefix + "wheel_step", 200, 0, 60'000) * 1000;
   if (settings.has(prefix + "reset_ack"))
-    s.answer[afb::kCodeReset] =
-        static_cast<int16_t>(settings.get_int(prefix + "reset_ack", 0, 0, 255));
+    s.answer[kCodeReset] = static_cast<int16_t>(settings.get_int(prefix + "reset_ack", 0, 0, 255));
   std::string reply_prefix = prefix + "reply.";
   for (const std::string& key : settings.keys_with_prefix(reply_prefix)) {
     int code = reply_code(key.substr(reply_prefix.size()));
@@ -65,8 +84,13 @@ AfbSettings read_afb_settings(platform::Settings& settings, int board) {
   return s;
 }
 
-AfbFirmware::AfbFirmware(platform::Machine& machine, int board, const AfbSettings& settings)
-    : machine_(machine), board_(board), settings_(settings), power_on_(machine.clock.now()) {
+AfbFirmware::AfbFirmware(platform::Machine& machine, int board, CameraHead& head,
+                         const AfbSettings& settings)
+    : machine_(machine),
+      board_(board),
+      head_(head),
+      settings_(settings),
+      power_on_(machine.clock.now()) {
   update_camera_head();
 }
 
@@ -89,16 +113,16 @@ void AfbFirmware::start_next_command() {
     return;
   }
   s_.busy = true;
-  uint8_t code = s_.commands.front() & afb::kCodeMask;  // the camera bit is not looked at
+  uint8_t code = s_.commands.front() & kCodeMask;  // the camera bit is not looked at
   s_.commands.pop_front();
-  s_.restarting = code == afb::kCodeReset;
+  s_.restarting = code == kCodeReset;
   platform::MicroTime duration = s_.restarting ? kResetTime : kCommandTime;
   if (is_wheel_move(code)) {
-    int steps = wheel_steps(s_.wheel_position, code - afb::kCodeSetWheel);
+    int steps = wheel_steps(s_.wheel_position, code - kCodeSetWheel);
     duration += steps * settings_.wheel_step;
-    s_.wheel_position = code - afb::kCodeSetWheel;
+    s_.wheel_position = code - kCodeSetWheel;
     s_.wheel_moving = steps > 0;
-    if (s_.wheel_moving) camera_head(board_).filter_position = -1;
+    if (s_.wheel_moving) head_.filter_position = -1;
   }
   command_event_ = machine_.events.schedule(machine_.clock.now() + duration,
                                             [this, code] { finish_command(code); });
@@ -123,35 +147,35 @@ uint8_t AfbFirmware::own_answer(uint8_t code) {
   platform::MicroTime now = machine_.clock.now();
   Climate climate = station_climate(board_, now, power_on_);
   Supplies supplies = supply_voltages(board_, now);
-  if (is_wheel_move(code) || code == afb::kCodeRfw)
+  if (is_wheel_move(code) || code == kCodeRfw)
     return static_cast<uint8_t>(kWheelAtRest | s_.wheel_position);
   switch (code) {
-    case afb::kCodeCamid:
+    case kCodeCamid:
       return static_cast<uint8_t>(kRevision << 3 | settings_.id);
-    case afb::kCodeTei:
+    case kCodeTei:
       return temperature_reading(climate.internal_c);
-    case afb::kCodeTee:
+    case kCodeTee:
       return temperature_reading(climate.external_c);
-    case afb::kCodeTd:
+    case kCodeTd:
       return temperature_reading(climate.dome_c);
-    case afb::kCodeTcf:
+    case kCodeTcf:
       return temperature_reading(climate.ccd_c);
-    case afb::kCodeTfw:
+    case kCodeTfw:
       return temperature_reading(climate.wheel_c);
-    case afb::kCodeHeater:
+    case kCodeHeater:
       return climate.heater_on ? kStatusOn : 0;
-    case afb::kCodeAcpower:
+    case kCodeAcpower:
       return kStatusOn;
-    case afb::kCodeFstat:
+    case kCodeFstat:
       return kStatusOn;
-    case afb::kCodePlus5:
+    case kCodePlus5:
       return voltage_reading(supplies.plus5_v, kPlus5FullScaleV);
-    case afb::kCodePlus15:
+    case kCodePlus15:
       return voltage_reading(supplies.plus15_v, kFifteenFullScaleV);
-    case afb::kCodeMinus15:
+    case kCodeMinus15:
       return voltage_reading(supplies.minus15_v, kFifteenFullScaleV);
-    case afb::kCodeReset:
-      return afb::kResetAcknowledge;
+    case kCodeReset:
+      return kResetAcknowledge;
     default:
       return kNotUnderstood;
   }
@@ -173,9 +197,8 @@ void AfbFirmware::deliver() {
 
 void AfbFirmware::update_camera_head() {
   machine_.events.cancel(climate_event_);
-  CameraHead& head = camera_head(board_);
-  head.ccd_temperature_c = station_climate(board_, machine_.clock.now(), power_on_).ccd_c;
-  if (!s_.wheel_moving) head.filter_position = s_.wheel_position;
+  head_.ccd_temperature_c = station_climate(board_, machine_.clock.now(), power_on_).ccd_c;
+  if (!s_.wheel_moving) head_.filter_position = s_.wheel_position;
   climate_event_ = machine_.events.schedule(machine_.clock.now() + kClimateStep,
                                             [this] { update_camera_head(); });
 }

@@ -11,6 +11,7 @@
 
 #include "platform/machine.h"
 #include "platform/settings.h"
+#include "sim/camera_head.h"
 #include "sim/serial_line.h"
 
 namespace sim {
@@ -44,8 +45,9 @@ struct AfbState {
 
 class AfbFirmware : public SerialEndpoint {
  public:
-  // Board `board` (0 or 1) powers on now, its wheel at position 0.
-  AfbFirmware(platform::Machine& machine, int board, const AfbSettings& settings);
+  // Board `board` (0 or 1) powers on now, its wheel at position 0; it turns the wheel and
+  // cools the CCD of `head` (which outlives it).
+  AfbFirmware(platform::Machine& machine, int board, CameraHead& head, const AfbSettings& settings);
   ~AfbFirmware() override;
 
   void connect_line(SerialEndpoint* uart) { line_ = uart; }
@@ -63,6 +65,7 @@ class AfbFirmware : public SerialEndpoint {
 
   platform::Machine& machine_;
   int board_;
+  CameraHead& head_;
   AfbSettings settings_;
   platform::MicroTime power_on_;
   AfbState s_{};

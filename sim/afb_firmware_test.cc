@@ -9,7 +9,6 @@
 
 #include "afb/afb_codes.h"
 #include "sim/afb_sensors.h"
-#include "sim/camera_head.h"
 #include "tests/station_fixture.h"
 #include "tests/test_clock.h"
 
@@ -35,7 +34,7 @@ class AfbFirmwareTest : public qx_test::StationTest {
     ASSERT_TRUE(settings.load_text(settings_text, "test"));
     AfbSettings s = read_afb_settings(settings, board);
     ASSERT_EQ(settings.check(), std::nullopt);
-    board_ = std::make_unique<AfbFirmware>(platform::machine(), board, s);
+    board_ = std::make_unique<AfbFirmware>(platform::machine(), board, head_, s);
     board_->connect_line(&answers_);
   }
   void TearDown() override {
@@ -50,6 +49,7 @@ class AfbFirmwareTest : public qx_test::StationTest {
     return b;
   }
 
+  CameraHead head_;
   std::unique_ptr<AfbFirmware> board_;
   Answers answers_;
 };
@@ -84,11 +84,11 @@ TEST_F(AfbFirmwareTest, TheWheelTakesTheShorterWayAndItsTimePerPosition) {
   platform::MicroTime start = now();
   command(afb::kCodeSetWheel + 2);
   qx_test::run_for(1000);
-  EXPECT_EQ(camera_head(0).filter_position, -1);  // turning
+  EXPECT_EQ(head_.filter_position, -1);  // turning
   qx_test::run_for(700'000);
   ASSERT_EQ(bytes(), std::vector<uint8_t>{0x0A});
   EXPECT_GE(answers_.got[0].at - start, 600'000);
-  EXPECT_EQ(camera_head(0).filter_position, 2);
+  EXPECT_EQ(head_.filter_position, 2);
   start = now();
   command(afb::kCodeSetWheel + 4);  // 2 to 4, or the other way round: two either way
   command(afb::kCodeSetWheel + 0);  // 4 to 0 is one position on
@@ -97,7 +97,7 @@ TEST_F(AfbFirmwareTest, TheWheelTakesTheShorterWayAndItsTimePerPosition) {
   EXPECT_EQ(answers_.got[2].byte, 0x08);
   EXPECT_GE(answers_.got[2].at - start, 900'000);
   EXPECT_LT(answers_.got[2].at - start, 950'000);
-  EXPECT_EQ(camera_head(0).filter_position, 0);
+  EXPECT_EQ(head_.filter_position, 0);
 }
 
 TEST_F(AfbFirmwareTest, ForcedAnswersSilenceAndLateness) {
@@ -113,7 +113,7 @@ TEST_F(AfbFirmwareTest, ForcedAnswersSilenceAndLateness) {
   command(afb::kCodeSetWheel + 1);
   qx_test::run_for(1'000'000);
   EXPECT_TRUE(answers_.got.empty());
-  EXPECT_EQ(camera_head(0).filter_position, 1);  // it still does what it is told
+  EXPECT_EQ(head_.filter_position, 1);  // it still does what it is told
 
   answers_.got.clear();
   power_on("afb.0.silent_after = 2\n");
@@ -163,10 +163,10 @@ TEST_F(AfbFirmwareTest, BadSettingsNameTheKey) {
 
 TEST_F(AfbFirmwareTest, TheCameraHeadFollowsTheCoolingCcd) {
   power_on();
-  double warm = camera_head(0).ccd_temperature_c;
+  double warm = head_.ccd_temperature_c;
   EXPECT_GT(warm, 0.0);
   qx_test::run_for(30 * 60 * platform::kMicrosPerSecond);
-  EXPECT_NEAR(camera_head(0).ccd_temperature_c, -30.0, 1.0);
+  EXPECT_NEAR(head_.ccd_temperature_c, -30.0, 1.0);
 }
 
 TEST(StationClimateTest, TheCcdCoolsWithAnUndershootAndTheNightIsColdestBeforeDawn) {

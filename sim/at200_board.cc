@@ -5,6 +5,7 @@ namespace sim {
 
 namespace {
 
+// Register offsets from the board's base port.
 constexpr uint16_t kFifoData = 0;
 constexpr uint16_t kFifoStatus = 1;
 constexpr uint16_t kControl = 3;
@@ -13,27 +14,37 @@ constexpr uint16_t kIcr = 8;
 constexpr uint16_t kCvr = 9;
 constexpr uint16_t kIsr = 10;
 constexpr uint16_t kIvr = 11;
-constexpr uint16_t kUnused = 12;
-constexpr uint16_t kWordHigh = 13;
-constexpr uint16_t kWordMiddle = 14;
-constexpr uint16_t kWordLow = 15;
+constexpr uint16_t kPresence = 12;  // unused by the host interface: reads 0 (a board is there)
+constexpr uint16_t kTxHigh = 13;    // transmit (write) / receive (read) word, high byte first
+constexpr uint16_t kTxMiddle = 14;
+constexpr uint16_t kTxLow = 15;
 
-constexpr uint8_t kFifoRun = 0x01;
-constexpr uint8_t kDspRun = 0x04;
+constexpr uint8_t kFifoNotFull = 0x80;  // clear once the FIFO has filled
+constexpr uint8_t kFifoNotEmpty = 0x40;
+constexpr uint8_t kFifoBelowHalf = 0x20;
+constexpr uint8_t kControlFifoRun = 0x01;
+constexpr uint8_t kControlDspRun = 0x04;
 constexpr uint8_t kIcrRreq = 0x01;
 constexpr uint8_t kIcrTreq = 0x02;
 constexpr uint8_t kIcrHf0 = 0x08;
-constexpr uint8_t kCvrHostCommand = 0x80;
+constexpr uint8_t kCvrPending = 0x80;  // HC: a host command is pending
 constexpr uint8_t kCvrVector = 0x1F;
 constexpr uint8_t kCvrReset = 0x12;
 constexpr uint8_t kIvrReset = 0x0F;
+constexpr uint8_t kIsrRxdf = 0x01;
+constexpr uint8_t kIsrTxde = 0x02;
+constexpr uint8_t kIsrTrdy = 0x04;
+constexpr uint8_t kIsrHf2 = 0x08;
+constexpr uint8_t kIsrHf3 = 0x10;
+constexpr uint8_t kIsrHreq = 0x80;
 constexpr uint8_t kOpenBus = 0xFF;  // offsets the board does not decode for reading
 
 }  // namespace
 
-At200Board::At200Board(platform::Machine& machine, int camera, DspFaults faults)
+At200Board::At200Board(platform::Machine& machine, int camera, const CameraHead& head,
+                       DspFaults faults)
     : machine_(machine),
-      ccd_(camera),
+      ccd_(camera, head),
       dsp_(
           *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, faults) {
   reset();
@@ -88,16 +99,16 @@ uint8_t At200Board::read8(uint16_t offset) {
     case kIvr:
       value = regs_.ivr;
       break;
-    case kUnused:
+    case kPresence:
       value = 0;
       break;
-    case kWordHigh:
+    case kTxHigh:
       value = static_cast<uint8_t>(regs_.rx >> 16);
       break;
-    case kWordMiddle:
+    case kTxMiddle:
       value = static_cast<uint8_t>(regs_.rx >> 8);
       break;
-    case kWordLow:  // reading the low byte completes the transfer
+    case kTxLow:  // reading the low byte completes the transfer
       value = static_cast<uint8_t>(regs_.rx);
       regs_.rxdf = false;
       break;
@@ -124,13 +135,13 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
     case kIvr:
       regs_.ivr = value;
       break;
-    case kWordHigh:
+    case kTxHigh:
       regs_.tx = (regs_.tx & 0x00FFFF) | uint32_t{value} << 16;
       break;
-    case kWordMiddle:
+    case kTxMiddle:
       regs_.tx = (regs_.tx & 0xFF00FF) | uint32_t{value} << 8;
       break;
-    case kWordLow:  // writing the low byte hands the word over
+    case kTxLow:  // writing the low byte hands the word over
       regs_.tx = (regs_.tx & 0xFFFF00) | value;
       regs_.txde = false;
       break;
@@ -172,23 +183,25 @@ uint8_t At200Board::read_isr() const {
   const bool trdy = regs_.txde;
   const bool hreq =
       ((regs_.icr & kIcrRreq) && regs_.rxdf) || ((regs_.icr & kIcrTreq) && regs_.txde);
-  return static_cast<uint8_t>(regs_.rxdf | regs_.txde << 1 | trdy << 2 | regs_.hf2 << 3 |
-                              regs_.hf3 << 4 | hreq << 7);
+  return static_cast<uint8_t>((regs_.rxdf ? kIsrRxdf : 0) | (regs_.txde ? kIsrTxde : 0) |
+                              (trdy ? kIsrTrdy : 0) | (regs_.hf2 ? kIsrHf2 : 0) |
+                              (regs_.hf3 ? kIsrHf3 : 0) | (hreq ? kIsrHreq : 0));
 }
 
 uint8_t At200Board::read_fifo_status() const {
-  return static_cast<uint8_t>((fifo_.filled() ? 0 : 0x80) | (fifo_.empty() ? 0 : 0x40) |
-                              (fifo_.half_full() ? 0 : 0x20));
+  return static_cast<uint8_t>((fifo_.filled() ? 0 : kFifoNotFull) |
+                              (fifo_.empty() ? 0 : kFifoNotEmpty) |
+                              (fifo_.half_full() ? 0 : kFifoBelowHalf));
 }
 
 void At200Board::write_control(uint8_t value) {
   const uint8_t old = regs_.control;
   const platform::MicroTime now = machine_.clock.now();
   regs_.control = value;
-  if (!(value & kFifoRun)) fifo_.reset();
-  if ((old ^ value) & kDspRun) {
+  if (!(value & kControlFifoRun)) fifo_.reset();
+  if ((old ^ value) & kControlDspRun) {
     reset_host_interface();
-    if (value & kDspRun) {
+    if (value & kControlDspRun) {
       dsp_.release(now);
     } else {
       dsp_.hold_in_reset(now);
@@ -197,15 +210,15 @@ void At200Board::write_control(uint8_t value) {
 }
 
 void At200Board::deliver_pixel(uint16_t word) {
-  if (regs_.control & kFifoRun) fifo_.push(word);
+  if (regs_.control & kControlFifoRun) fifo_.push(word);
 }
 
 std::optional<int> At200Board::pending_command() {
-  if (!(regs_.cvr & kCvrHostCommand)) return std::nullopt;
+  if (!(regs_.cvr & kCvrPending)) return std::nullopt;
   return regs_.cvr & kCvrVector;
 }
 
-void At200Board::take_command() { regs_.cvr &= static_cast<uint8_t>(~kCvrHostCommand); }
+void At200Board::take_command() { regs_.cvr &= static_cast<uint8_t>(~kCvrPending); }
 
 std::optional<uint32_t> At200Board::take_word() {
   if (regs_.txde) return std::nullopt;

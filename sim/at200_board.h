@@ -23,7 +23,8 @@ class At200Board : public platform::PortDevice, private DspHostPort {
  public:
   static constexpr uint16_t kPorts = 16;
 
-  At200Board(platform::Machine& machine, int camera, DspFaults faults);
+  // Camera `camera`'s board, its CCD in `head` (which outlives it).
+  At200Board(platform::Machine& machine, int camera, const CameraHead& head, DspFaults faults);
   ~At200Board() override;
 
   uint8_t read8(uint16_t offset) override;

@@ -8,13 +8,13 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "sim/camera_wiring.h"
+#include "sim/station_machine.h"
 #include "tests/station_fixture.h"
 
 namespace sim {
 namespace {
 
-constexpr uint16_t kBase = 0x220;
+constexpr uint16_t kBase = StationMachine::kPorts.at200[0];
 
 // A valid program as the DSP recognises it (sim/dsp_program_check.h), with empty code.
 std::vector<uint32_t> valid_program(size_t words, uint32_t speed) {
@@ -64,7 +64,7 @@ class At200BoardTest : public qx_test::StationTest {
   static uint32_t op(uint8_t opcode, uint16_t argument = 0) {
     return uint32_t{argument} << 8 | opcode;
   }
-  At200Board& board() { return *installed_at200(0); }
+  At200Board& board() { return *hardware().at200[0]; }
 };
 
 TEST_F(At200BoardTest, PowerOnValues) {

@@ -9,16 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/camera_head.h"
-
 namespace sim {
 
 namespace {
 constexpr double kRegisterWellFactor = 2;  // a register cell holds two pixels' charge
 }
 
-CcdModel::CcdModel(int camera)
+CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
+      head_(head),
       wells_(size_t{kLines} * kColumns, 0.0f),
       dark_since_(kLines, 0),
       light_(size_t{kLines} * kColumns, 0.0f),
@@ -51,7 +50,7 @@ void CcdModel::close_shutter(platform::MicroTime t) {
 float* CcdModel::line_at(int line) { return &wells_[size_t((bottom_ + line) % kLines) * kColumns]; }
 
 double CcdModel::dark_rate() const {
-  double rate = electronics_.dark_factor * dark_current(camera_head(camera_).ccd_temperature_c);
+  double rate = electronics_.dark_factor * dark_current(head_.ccd_temperature_c);
   return mpp_ ? rate : rate * electronics_.non_mpp_dark_factor;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "sim/camera_head.h"
 #include "sim/ccd_physics.h"
 
 namespace sim {
@@ -40,7 +41,9 @@ class CcdModel {
   static constexpr int kRegisterCells = kPrescan + kColumns + kOverscan;
   static constexpr uint16_t kMaxWord = static_cast<uint16_t>(kAdcMax);  // 14 data bits
 
-  explicit CcdModel(int camera);
+  // Camera `camera`'s CCD (the camera number seeds its noise), at the temperature of
+  // `head`, which outlives it.
+  CcdModel(int camera, const CameraHead& head);
 
   // What the lens sees; without one the CCD sits behind a capped lens.
   void set_light_source(LightSource source) { light_source_ = std::move(source); }
@@ -77,6 +80,7 @@ class CcdModel {
   double gaussian();
 
   int camera_;
+  const CameraHead& head_;
   CcdElectronics electronics_;
   LightSource light_source_;
   std::vector<float> wells_;                     // kLines rows of kColumns, a ring

@@ -37,7 +37,8 @@ class CcdModelTest : public qx_test::StationTest {
         for (int c = 0; c < CcdModel::kColumns; ++c) rate[l * 512 + c] = scale * (10 * l + c);
     });
   }
-  CcdModel ccd_{0};
+  CameraHead head_;
+  CcdModel ccd_{0, head_};
 };
 
 TEST_F(CcdModelTest, LightBuildsUpOnlyWhileTheShutterIsOpen) {
@@ -84,10 +85,10 @@ TEST_F(CcdModelTest, ThePreampOffLeavesOnlyTheBiasAndTheConverterClips) {
 
 TEST_F(CcdModelTest, DarkCurrentFollowsTemperatureAndMppMode) {
   light(0);
-  camera_head(0).ccd_temperature_c = -30;
+  head_.ccd_temperature_c = -30;
   ccd_.electronics().dark_factor = 0.5 / dark_current(-30);  // 0.5 e-/s at -30 C in MPP mode
   EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 50);
-  camera_head(0).ccd_temperature_c = -24;
+  head_.ccd_temperature_c = -24;
   EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 100);
   ccd_.set_mpp(false);
   EXPECT_FLOAT_EQ(ccd_.charge(100 * kSecond, 7, 7), 2000);

@@ -8,23 +8,22 @@ namespace sim {
 
 namespace {
 
-constexpr size_t kBootstrapWords = 512;
 constexpr size_t kScriptCapacity = 256;  // words beyond it are taken and dropped
 constexpr platform::MicroTime kProgramInit = 100;
-constexpr uint32_t kOpcodeMask = 0xFF;  // OP_TERMINATE is opcode 0
+constexpr uint32_t kOpcodeMask = 0xFF;
 
 // Host commands of the controller's programs.
-constexpr int kStopScript = 15;
-constexpr int kOpenDelay = 19;
-constexpr int kCloseDelay = 20;
-constexpr int kMppOff = 21;
-constexpr int kMppOn = 22;
-constexpr int kApplyMpp = 25;
-constexpr int kParameterA = 26;
-constexpr int kParameterB = 27;
-constexpr int kLoadScript = 28;
-constexpr int kSendScript = 29;
-constexpr int kRunScript = 30;
+constexpr int kHostInit = 15;  // stops a script that runs or is being sent
+constexpr int kHostOpenDelay = 19;
+constexpr int kHostCloseDelay = 20;
+constexpr int kHostMppOff = 21;
+constexpr int kHostMppOn = 22;
+constexpr int kHostMppApply = 25;
+constexpr int kHostParamA = 26;
+constexpr int kHostParamB = 27;
+constexpr int kHostLoadScript = 28;
+constexpr int kHostSendScript = 29;
+constexpr int kHostRunScript = 30;
 
 }  // namespace
 
@@ -84,12 +83,12 @@ std::optional<platform::MicroTime> DspFirmware::next_wake() const {
 }
 
 void DspFirmware::boot(platform::MicroTime t) {
-  while (boot_words_.size() < kBootstrapWords) {
+  while (boot_words_.size() < kMaxProgramWords) {
     auto word = port_.take_word();
     if (!word) break;
     boot_words_.push_back(*word);
   }
-  if (port_.hf0() || boot_words_.size() == kBootstrapWords) start_program(t);
+  if (port_.hf0() || boot_words_.size() == kMaxProgramWords) start_program(t);
 }
 
 void DspFirmware::start_program(platform::MicroTime t) {
@@ -114,38 +113,38 @@ void DspFirmware::host_command(int n, platform::MicroTime t) {
   if (!program_->answers[n & 31]) return;  // its vector holds no handler
   awaiting_ = Awaiting::kNothing;
   switch (n) {
-    case kStopScript:
+    case kHostInit:
       runner_.stop();
       sending_ = false;
       break;
-    case kOpenDelay:
+    case kHostOpenDelay:
       awaiting_ = Awaiting::kOpenDelay;
       break;
-    case kCloseDelay:
+    case kHostCloseDelay:
       awaiting_ = Awaiting::kCloseDelay;
       break;
-    case kMppOff:
-    case kMppOn:
-      mpp_chosen_ = n == kMppOn;
+    case kHostMppOff:
+    case kHostMppOn:
+      mpp_chosen_ = n == kHostMppOn;
       break;
-    case kApplyMpp:
+    case kHostMppApply:
       ccd_.set_mpp(mpp_chosen_);
       break;
-    case kParameterA:
+    case kHostParamA:
       awaiting_ = Awaiting::kParameterA;
       break;
-    case kParameterB:
+    case kHostParamB:
       awaiting_ = Awaiting::kParameterB;
       break;
-    case kLoadScript:
+    case kHostLoadScript:
       awaiting_ = Awaiting::kScript;
       incoming_script_.clear();
       break;
-    case kSendScript:
+    case kHostSendScript:
       sending_ = true;
       send_index_ = 0;
       break;
-    case kRunScript:
+    case kHostRunScript:
       if (fault_ == DspFault::kWild) {
         state_ = State::kStuck;
         break;
@@ -176,7 +175,7 @@ void DspFirmware::take_words() {
         break;
       case Awaiting::kScript:
         if (incoming_script_.size() < kScriptCapacity) incoming_script_.push_back(*word);
-        if ((*word & kOpcodeMask) != 0) continue;
+        if ((*word & kOpcodeMask) != OP_TERMINATE) continue;
         script_ = incoming_script_;
         break;
       case Awaiting::kNothing:

@@ -13,7 +13,6 @@ constexpr uint32_t kJsr = 0x0D0000;
 constexpr uint32_t kIdentification = 0x515844;
 constexpr size_t kIdentificationAt = 0x40;
 constexpr size_t kHeaderEnd = 0x44;
-constexpr size_t kMaxWords = 512;
 constexpr uint32_t kPeriodNs[] = {25000, 20000, 5000, 2000};  // per speed code
 
 bool jump_inside(uint32_t word, uint32_t opcode, size_t size) {
@@ -24,7 +23,7 @@ bool jump_inside(uint32_t word, uint32_t opcode, size_t size) {
 
 std::optional<DspProgramInfo> check_dsp_program(const std::vector<uint32_t>& words) {
   const size_t size = words.size();
-  if (size <= kHeaderEnd || size > kMaxWords) return std::nullopt;
+  if (size <= kHeaderEnd || size > kMaxProgramWords) return std::nullopt;
   uint32_t sum = 0;
   for (uint32_t w : words) sum += w;
   if ((sum & kWordMask) != 0) return std::nullopt;

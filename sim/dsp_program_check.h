@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "platform/clock.h"
 
 namespace sim {
+
+// The bootstrap takes at most this many words.
+constexpr size_t kMaxProgramWords = 512;
 
 struct DspProgramInfo {
   int speed_code;

@@ -13,6 +13,15 @@ constexpr uint16_t kDriverSegment = 0x0C00;
 constexpr uint16_t kEntryOffset = 0x0012;
 constexpr uint8_t kEmsInterrupt = 0x67;
 constexpr int kHandles = 255;
+
+// The int 67h functions (AH).
+constexpr uint8_t kGetStatus = 0x40;
+constexpr uint8_t kGetPageFrame = 0x41;
+constexpr uint8_t kGetPageCounts = 0x42;  // unallocated and total pages
+constexpr uint8_t kAllocatePages = 0x43;
+constexpr uint8_t kMapPage = 0x44;
+constexpr uint8_t kFreePages = 0x45;
+constexpr uint8_t kGetVersion = 0x46;
 constexpr uint16_t kUnmapPage = 0xFFFF;  // EMS 4.0: logical page FFFF unmaps
 
 // Status codes returned in AH.
@@ -33,7 +42,7 @@ constexpr uint8_t kBadPhysicalPage = 0x8B;
 EmsManager::EmsManager(platform::Machine& machine, const EmsConfig& config)
     : machine_(machine),
       config_(config),
-      pool_(std::max(config.pages, 1) * size_t{kPageBytes}),
+      pool_(std::max(config.pages, 1) * size_t{kEmsPageBytes}),
       pool_page_used_(static_cast<size_t>(config.pages), false),
       handle_pages_(kHandles),
       in_use_(kHandles, false) {
@@ -55,31 +64,31 @@ void EmsManager::install() {
 void EmsManager::call(platform::Regs& r) {
   uint8_t status = kOk;
   switch (r.ah()) {
-    case 0x40:  // status
+    case kGetStatus:
       break;
-    case 0x41:  // page frame segment
+    case kGetPageFrame:
       if (config_.frame_segment == 0) {
         status = kNoPageFrame;
       } else {
         r.bx = config_.frame_segment;
       }
       break;
-    case 0x42:  // unallocated and total pages
+    case kGetPageCounts:
       r.bx = static_cast<uint16_t>(free_pages());
       r.dx = static_cast<uint16_t>(config_.pages);
       break;
-    case 0x43:
+    case kAllocatePages:
       status = allocate(r.bx, r.dx);
       break;
-    case 0x44:
+    case kMapPage:
       // A failing driver leaves the physical page as it was.
       status = ++map_calls_ == config_.fail_map ? kInternalError : map(r.al(), r.bx, r.dx);
       take_time(config_.map_time);
       break;
-    case 0x45:
+    case kFreePages:
       status = deallocate(r.dx);
       break;
-    case 0x46:
+    case kGetVersion:
       r.set_al(config_.version);
       break;
     default:
@@ -114,8 +123,8 @@ uint8_t EmsManager::map(uint8_t physical, uint16_t logical, uint16_t handle) {
   }
   const std::vector<int>& owned = handle_pages_[handle];
   if (logical >= owned.size()) return kBadLogicalPage;
-  uint32_t linear = uint32_t{config_.frame_segment} * 16 + physical * kPageBytes;
-  machine_.memory.map_window(linear, kPageBytes, pool_, size_t(owned[logical]) * kPageBytes);
+  uint32_t linear = uint32_t{config_.frame_segment} * 16 + physical * kEmsPageBytes;
+  machine_.memory.map_window(linear, kEmsPageBytes, pool_, size_t(owned[logical]) * kEmsPageBytes);
   mapped_[physical] = Mapping{handle, logical};
   return kOk;
 }
@@ -136,8 +145,8 @@ bool EmsManager::handle_in_use(uint16_t handle) const {
 
 void EmsManager::unmap(int physical) {
   if (!mapped_[physical]) return;
-  machine_.memory.unmap_window(uint32_t{config_.frame_segment} * 16 + physical * kPageBytes,
-                               kPageBytes);
+  machine_.memory.unmap_window(uint32_t{config_.frame_segment} * 16 + physical * kEmsPageBytes,
+                               kEmsPageBytes);
   mapped_[physical].reset();
 }
 
@@ -165,7 +174,7 @@ std::optional<EmsManager::Mapping> EmsManager::mapping(int physical) const {
 }
 
 uint8_t* EmsManager::page_data(uint16_t handle, uint16_t logical) {
-  return pool_.data() + size_t(handle_pages_.at(handle).at(logical)) * kPageBytes;
+  return pool_.data() + size_t(handle_pages_.at(handle).at(logical)) * kEmsPageBytes;
 }
 
 }  // namespace sim

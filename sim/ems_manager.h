@@ -25,7 +25,7 @@ struct EmsConfig {
 
 class EmsManager {
  public:
-  static constexpr uint32_t kPageBytes = 16384;
+  static constexpr uint32_t kEmsPageBytes = 16384;
   static constexpr int kPhysicalPages = 4;
 
   EmsManager(platform::Machine& machine, const EmsConfig& config);

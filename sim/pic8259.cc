@@ -16,7 +16,7 @@ constexpr uint8_t kOcw3 = 0x08;
 constexpr uint8_t kOcw3ReadRegister = 0x02;
 constexpr uint8_t kOcw3ReadIsr = 0x01;
 constexpr uint8_t kIcw4AutoEoi = 0x02;
-constexpr uint8_t kOcw2NonSpecificEoi = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;  // OCW2: non-specific
 constexpr uint8_t kOcw2SpecificEoi = 0x60;
 constexpr int kSpuriousLevel = 7;
 
@@ -73,7 +73,7 @@ void Pic8259::write_command(uint8_t value) {
 }
 
 void Pic8259::end_of_interrupt(uint8_t ocw2) {
-  if ((ocw2 & 0xE0) == kOcw2NonSpecificEoi) {
+  if ((ocw2 & 0xE0) == kEndOfInterrupt) {
     for (int irq = 0; irq < 8; ++irq) {
       if (s_.isr & bit(irq)) {
         s_.isr &= ~bit(irq);

@@ -26,6 +26,8 @@ struct PicState {
 
 class Pic8259 : public platform::PortDevice, public platform::InterruptLine {
  public:
+  static constexpr uint16_t kPorts = 2;
+
   Pic8259() { reset(); }
 
   // Level of input `irq` (0..7).

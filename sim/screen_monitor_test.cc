@@ -12,7 +12,7 @@
 #include "display/video_mode.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
-#include "sim/display_wiring.h"
+#include "sim/display_adapter.h"
 #include "tests/png_reader.h"
 #include "tests/station_fixture.h"
 #include "tests/test_clock.h"
@@ -32,7 +32,7 @@ class ScreenMonitorTest : public qx_test::StationTest {
     StationTest::TearDown();
   }
   bool picture_exists() const { return std::filesystem::exists(picture); }
-  int written() const { return display_adapter().monitor.pictures_written(); }
+  int written() const { return hardware().display->monitor.pictures_written(); }
 
   std::string picture;
 };

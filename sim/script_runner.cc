@@ -7,28 +7,6 @@ namespace sim {
 
 namespace {
 
-// Operation codes of the DSP programs' scripts. Codes 3, 8, 9 and 18 to 23 drive a
-// trigger input, a frame-select line, a diagnostic port and a flash lamp that the
-// modelled camera does not have: the model passes over them.
-enum Operation : uint8_t {
-  kTerminate = 0,
-  kDoLoop = 1,
-  kEndDo = 2,
-  kExposeScale = 4,
-  kExpose = 5,
-  kOpenShutter = 6,
-  kCloseShutter = 7,
-  kParallelDiscard = 10,
-  kParallelBin = 11,
-  kSerialDiscard = 12,
-  kSetSerialBinning = 13,
-  kSerialConvert = 14,
-  kSetGain = 15,
-  kPreampOn = 16,
-  kPreampOff = 17,
-  kLastOperation = 23,  // a higher code stops the script
-};
-
 // Times of the clocking, in us.
 constexpr platform::MicroTime kDecode = 1;  // fetching one operation
 constexpr platform::MicroTime kParallelDiscardLine = 10;
@@ -48,7 +26,7 @@ void ScriptRunner::start(platform::MicroTime t, std::vector<uint32_t> words,
   settings_ = settings;
   running_ = true;
   reads_out_ = std::any_of(words_.begin(), words_.end(),
-                           [](uint32_t w) { return operation(w) == kSerialConvert; });
+                           [](uint32_t w) { return operation(w) == OP_SERIAL_CONV; });
   pc_ = 0;
   conversions_left_ = 0;
   serial_binning_ = 1;
@@ -71,47 +49,47 @@ void ScriptRunner::begin_operation(platform::MicroTime t) {
   const platform::MicroTime a = argument(word);
   due_ = t + kDecode;
   switch (operation(word)) {
-    case kTerminate:
+    case OP_TERMINATE:
       running_ = false;
       return;
-    case kExposeScale:
+    case OP_EXPOSE_SCALE:
       exposure_unit_ = a * kMillisecond;
       break;
-    case kExpose:
+    case OP_EXPOSE:
       due_ += a * exposure_unit_;
       break;
-    case kOpenShutter:  // counts as open once the blades have settled
+    case OP_OPEN_SHUTTER:  // counts as open once the blades have settled
       due_ += settings_.open_delay * kShutterDelayStep;
       break;
-    case kCloseShutter:  // no light from the close command on
+    case OP_CLOSE_SHUTTER:  // no light from the close command on
       ccd_.close_shutter(t);
       due_ += settings_.close_delay * kShutterDelayStep;
       break;
-    case kParallelDiscard:
+    case OP_PARALLEL_DIS:
       due_ += a * kParallelDiscardLine;
       break;
-    case kParallelBin:
+    case OP_PARALLEL_BIN:
       due_ += a * kParallelBinLine;
       break;
-    case kSerialDiscard:
+    case OP_SERIAL_DIS:
       due_ += a * kSerialShift;
       break;
-    case kSetSerialBinning:
+    case OP_SET_SER_BIN:
       serial_binning_ = std::max<int>(static_cast<int>(a), 1);
       break;
-    case kSerialConvert:
+    case OP_SERIAL_CONV:
       conversions_left_ = static_cast<uint32_t>(a);
       if (a > 0) due_ += settings_.pixel_period;
       break;
-    case kSetGain:
+    case OP_SET_GAIN:
       ccd_.set_gain(static_cast<int>(a));
       break;
-    case kPreampOn:
-    case kPreampOff:
-      ccd_.set_preamp(operation(word) == kPreampOn);
+    case OP_PREAMP_ON:
+    case OP_PREAMP_OFF:
+      ccd_.set_preamp(operation(word) == OP_PREAMP_ON);
       break;
     default:
-      if (operation(word) > kLastOperation) running_ = false;
+      if (operation(word) > OP_FLASH) running_ = false;  // no such operation: the script stops
   }
 }
 
@@ -119,17 +97,17 @@ void ScriptRunner::begin_operation(platform::MicroTime t) {
 void ScriptRunner::finish_operation() {
   const uint32_t word = words_[pc_];
   switch (operation(word)) {
-    case kOpenShutter:
+    case OP_OPEN_SHUTTER:
       ccd_.open_shutter(due_);
       break;
-    case kParallelDiscard:
-    case kParallelBin:
+    case OP_PARALLEL_DIS:
+    case OP_PARALLEL_BIN:
       ccd_.parallel_shift(due_, argument(word));
       break;
-    case kSerialDiscard:
+    case OP_SERIAL_DIS:
       ccd_.serial_discard(argument(word));
       break;
-    case kSerialConvert:
+    case OP_SERIAL_CONV:
       if (conversions_left_ > 0) {
         sink_(ccd_.convert(serial_binning_));
         if (--conversions_left_ > 0) {
@@ -138,7 +116,7 @@ void ScriptRunner::finish_operation() {
         }
       }
       break;
-    case kDoLoop:
+    case OP_DO_LOOP:
       if (argument(word) == 0) {
         skip_loop_body();
         next_operation();
@@ -150,7 +128,7 @@ void ScriptRunner::finish_operation() {
       }
       loops_.push_back(Loop{pc_ + 1, argument(word)});
       break;
-    case kEndDo:
+    case OP_END_DO:
       end_loop();
       next_operation();
       return;
@@ -175,8 +153,8 @@ void ScriptRunner::skip_loop_body() {
   int depth = 0;
   for (++pc_; pc_ < words_.size(); ++pc_) {
     uint8_t op = operation(words_[pc_]);
-    if (op == kDoLoop) ++depth;
-    if (op == kEndDo && depth-- == 0) break;
+    if (op == OP_DO_LOOP) ++depth;
+    if (op == OP_END_DO && depth-- == 0) break;
   }
   ++pc_;
 }

@@ -13,6 +13,37 @@
 
 namespace sim {
 
+// Operation codes of the DSP programs' scripts: a script word is a 16-bit argument over
+// one of them. OP_CLEAR_UNTIL_TRIG, OP_SELECT_I_S, OP_SELECT_S and OP_WAIT_FOR_0 to
+// OP_FLASH drive a trigger input, a frame-select line, a diagnostic port and a flash lamp
+// that the modelled camera does not have: the runner passes over them.
+enum Opcode : uint8_t {
+  OP_TERMINATE,
+  OP_DO_LOOP,
+  OP_END_DO,
+  OP_CLEAR_UNTIL_TRIG,
+  OP_EXPOSE_SCALE,
+  OP_EXPOSE,
+  OP_OPEN_SHUTTER,
+  OP_CLOSE_SHUTTER,
+  OP_SELECT_I_S,
+  OP_SELECT_S,
+  OP_PARALLEL_DIS,
+  OP_PARALLEL_BIN,
+  OP_SERIAL_DIS,
+  OP_SET_SER_BIN,
+  OP_SERIAL_CONV,
+  OP_SET_GAIN,
+  OP_PREAMP_ON,
+  OP_PREAMP_OFF,
+  OP_WAIT_FOR_0,
+  OP_WAIT_FOR_1,
+  OP_EXPOSE_UNTIL_TRIG,
+  OP_DIAGNOSTIC_1,
+  OP_EXPOSE_WHILE_TRIG,
+  OP_FLASH,
+};
+
 // What the DSP program sets up around a script.
 struct ScriptSettings {
   platform::MicroTime pixel_period = 5;  // one conversion, from the loaded program

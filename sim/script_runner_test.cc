@@ -20,7 +20,8 @@ class ScriptRunnerTest : public qx_test::StationTest {
     ccd_.electronics().dark_factor = 0;
     ccd_.clear(0);
   }
-  CcdModel ccd_{0};
+  CameraHead head_;
+  CcdModel ccd_{0, head_};
   std::vector<uint16_t> words_;
   ScriptRunner runner_{ccd_, [this](uint16_t w) { words_.push_back(w); }};
 };

@@ -79,7 +79,7 @@ TEST_F(SerialBridgeTest, BadDevicesAndBoardSettingsOnABridgedPortStopTheStart) {
   for (const Case& c : cases) {
     platform::Settings settings;
     ASSERT_TRUE(settings.load_text(c.text, "sim.txt"));
-    std::string problem = build_station_machine(settings);
+    std::string problem = build_station_machine(settings).problem;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
   }
   build_machine();

@@ -1,4 +1,5 @@
-// Wiring of the simulated station: clock settings and device models.
+// Wiring of the simulated station: clock and disk settings, then every model made from its
+// settings and put on the bus and the interrupt lines where the port map says.
 #include "sim/station_machine.h"
 
 #include <cstdio>
@@ -7,43 +8,37 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
-#include "sim/afb_firmware.h"
-#include "sim/camera_head.h"
-#include "sim/camera_wiring.h"
-#include "sim/display_wiring.h"
+#include "sim/camera_settings.h"
 #include "sim/pc_bios.h"
-#include "sim/pic8259.h"
-#include "sim/pulse_port.h"
-#include "sim/serial_bridge.h"
-#include "sim/sky_config.h"
-#include "sim/uart8250.h"
+#include "sim/sky/sky_config.h"
 
 namespace sim {
 
 namespace {
 
-Uart8250* g_uart[2] = {};
+constexpr const PortMap& kPorts = StationMachine::kPorts;
 
-void configure_disk(platform::Machine& m, platform::Settings& settings) {
+void configure_disk(platform::Machine& pc, platform::Settings& settings) {
   if (!settings.has("disk.mb")) return;
   std::string text = settings.get_string("disk.mb", "");
   unsigned long long free_mb = 0, total_mb = 0;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%llu/%llu%c", &free_mb, &total_mb, &tail) != 2 || free_mb > total_mb) {
+  if (std::sscanf(text.c_str(), "%llu/%llu%c", &free_mb, &total_mb, &tail) != 2 ||
+      free_mb > total_mb) {
     settings.reject("disk.mb", "expected FREE/TOTAL megabytes");
     return;
   }
-  m.fixed_disk_mb = platform::Machine::DiskMegabytes{free_mb, total_mb};
+  pc.fixed_disk_mb = platform::Machine::DiskMegabytes{free_mb, total_mb};
 }
 
-void configure_file_faults(platform::Machine& m, platform::Settings& settings) {
+void configure_file_faults(platform::Machine& pc, platform::Settings& settings) {
   for (const std::string& key : settings.keys_with_prefix("disk.fail.")) {
-    if (!m.file_faults.add(settings.get_string(key, "")))
+    if (!pc.file_faults.add(settings.get_string(key, "")))
       settings.reject(key, "expected 'PATTERN N eio|enospc|partial [write|open|commit|rename]'");
   }
 }
 
-void configure_clock(platform::Machine& m, platform::Settings& settings) {
+void configure_clock(platform::Machine& pc, platform::Settings& settings) {
   std::optional<platform::MicroTime> start;
   if (settings.has("clock.start")) {
     std::string text = settings.get_string("clock.start", "");
@@ -52,9 +47,24 @@ void configure_clock(platform::Machine& m, platform::Settings& settings) {
   }
   bool is_virtual = settings.get_int("clock.virtual", 0, 0, 1) == 1;
   if (is_virtual) {
-    m.clock.use_virtual(start.value_or(platform::host_local_time()));
+    pc.clock.use_virtual(start.value_or(platform::host_local_time()));
   } else {
-    m.clock.use_host(start);
+    pc.clock.use_host(start);
+  }
+}
+
+// The EMS driver and each camera's controller board, whose CCD looks through its head.
+void wire_cameras(platform::Machine& pc, StationMachine& m, platform::Settings& settings) {
+  const CameraSettings cameras = read_camera_settings(settings);
+  if (cameras.ems.present) {
+    m.ems = std::make_unique<EmsManager>(pc, cameras.ems);
+    m.ems->install();
+  }
+  for (int n = 0; n < 2; ++n) {
+    if (!cameras.boards[n].present) continue;
+    m.at200[n] = std::make_unique<At200Board>(pc, n, m.heads[n], cameras.boards[n].faults);
+    m.at200[n]->ccd().set_light_source(camera_scene(cameras, m.heads[n]));
+    pc.bus.attach(kPorts.at200[n], At200Board::kPorts, m.at200[n].get());
   }
 }
 
@@ -64,17 +74,13 @@ void reject_board_settings(platform::Settings& settings, int board, const std::s
     settings.reject(key, why);
 }
 
-// The serial link: the master interrupt controller, a UART on COM1 (IRQ4) and COM2
-// (IRQ3) with its camera's auxiliary board, or a host device, behind it, and the BIOS.
-void wire_serial_link(platform::Machine& m, platform::Settings& settings) {
-  constexpr uint16_t kComBase[2] = {0x3F8, 0x2F8};
-  constexpr int kComIrq[2] = {4, 3};
-  auto& pic = m.own<Pic8259>();
-  m.bus.attach(0x20, 2, &pic);
-  m.cpu.attach_interrupt_line(&pic);
+// The serial link: the master interrupt controller, a UART on COM1 and COM2 with its
+// camera's auxiliary board, or a host device, behind it, and the BIOS.
+void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settings& settings) {
+  pc.bus.attach(kPorts.pic, Pic8259::kPorts, &m.pic);
+  pc.cpu.attach_interrupt_line(&m.pic);
   SerialPortTable ports{};
   for (int n = 0; n < 2; ++n) {
-    g_uart[n] = nullptr;
     std::string com = "com." + std::to_string(n) + ".";
     bool present = settings.get_int(com + "present", 1, 0, 1) == 1;
     bool fifo = settings.get_int(com + "fifo", 0, 0, 1) == 1;
@@ -85,54 +91,65 @@ void wire_serial_link(platform::Machine& m, platform::Settings& settings) {
       reject_board_settings(settings, n, "its serial port is absent");
       continue;
     }
-    auto& uart = m.own<Uart8250>(m, fifo ? UartChip::k16550A : UartChip::k16450);
-    g_uart[n] = &uart;
+    m.uart[n] = std::make_unique<Uart8250>(pc, fifo ? UartChip::k16550A : UartChip::k16450);
+    Uart8250& uart = *m.uart[n];
     if (fifo) uart.write8(2, 0x01);  // FIFOs on, as another program left them
-    m.bus.attach(kComBase[n], 8, &uart);
-    uart.connect_irq([&pic, irq = kComIrq[n]](bool level) { pic.set_irq(irq, level); });
-    ports[n] = kComBase[n];
+    pc.bus.attach(kPorts.com[n], Uart8250::kPorts, &uart);
+    uart.connect_irq(
+        [&pic = m.pic, irq = kPorts.com_irq[n]](bool level) { pic.set_irq(irq, level); });
+    ports[n] = kPorts.com[n];
     if (!device.empty()) {
-      auto& bridge = m.own<SerialBridge>(m, device);
+      m.bridge[n] = std::make_unique<SerialBridge>(pc, device);
+      SerialBridge& bridge = *m.bridge[n];
       if (!bridge.error().empty()) settings.reject(com + "device", bridge.error());
       bridge.connect_line(&uart, uart.format());
       uart.connect_line(&bridge);
       reject_board_settings(settings, n, "its serial port is bridged to a device");
     } else {
-      auto& board = m.own<AfbFirmware>(m, n, read_afb_settings(settings, n));
-      board.connect_line(&uart);
-      uart.connect_line(&board);
+      m.afb[n] = std::make_unique<AfbFirmware>(pc, n, m.heads[n], read_afb_settings(settings, n));
+      m.afb[n]->connect_line(&uart);
+      uart.connect_line(m.afb[n].get());
     }
   }
-  install_pc_bios(m, ports);
+  install_pc_bios(pc, ports);
+}
+
+// The display adapter's sequencer, DAC and video BIOS.
+void wire_display(platform::Machine& pc, StationMachine& m, platform::Settings& settings) {
+  const VbeConfig config = read_vbe_config(settings);
+  m.display = std::make_unique<DisplayAdapter>(pc, config, read_window_allowed(settings));
+  DisplayAdapter& adapter = *m.display;
+  pc.bus.attach(kPorts.vga_sequencer, VgaSequencer::kPorts, &adapter.sequencer);
+  pc.bus.attach(kPorts.vga_dac, VgaDac::kPorts, &adapter.dac);
+  pc.services.install(kPorts.video_bios, [&adapter](platform::Regs& r) { adapter.bios.call(r); });
 }
 
 }  // namespace
 
-std::string build_station_machine(platform::Settings& settings) {
-  platform::Machine& m = platform::replace_machine();
-  configure_clock(m, settings);
-  configure_disk(m, settings);
-  configure_file_faults(m, settings);
-  reset_camera_heads();
-  install_pulse_port();
-  wire_camera_hardware(m, settings);
-  wire_serial_link(m, settings);
-  wire_display(m, settings);
+BuiltMachine build_station_machine(platform::Settings& settings) {
+  platform::Machine& pc = platform::replace_machine();
+  configure_clock(pc, settings);
+  configure_disk(pc, settings);
+  configure_file_faults(pc, settings);
+  StationMachine& m = pc.own<StationMachine>();
+  pc.bus.attach(kPorts.pulse, PulsePort::kPorts, &m.pulse_port);
+  wire_cameras(pc, m, settings);
+  wire_serial_link(pc, m, settings);
+  wire_display(pc, m, settings);
   configure_sky(settings);
   auto problem = settings.check();
-  return problem ? *problem : std::string();
+  return BuiltMachine{m, problem ? *problem : std::string()};
 }
 
-Uart8250* installed_uart(int port) { return g_uart[port & 1]; }
-
-void build_station_machine_from_environment() {
+StationMachine& build_station_machine_from_environment() {
   platform::Settings settings;
   if (auto path = platform::dos_getenv("QX_SIM"); path && !path->empty()) settings.load_file(*path);
-  std::string problem = build_station_machine(settings);
-  if (!problem.empty()) {
-    platform::con_printf("%s\n", problem.c_str());
+  BuiltMachine built = build_station_machine(settings);
+  if (!built.problem.empty()) {
+    platform::con_printf("%s\n", built.problem.c_str());
     platform::exit_program(255);
   }
+  return built.machine;
 }
 
 }  // namespace sim

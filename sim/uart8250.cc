@@ -11,10 +11,12 @@ namespace sim {
 
 namespace {
 
+// Register offsets from the port base.
 enum Offset : uint16_t {
-  kData = 0,
-  kIer = 1,
-  kIir = 2,
+  kData = 0,  // receive buffer (read), transmit holding (write); divisor low with DLAB
+  kIer = 1,   // interrupt enable; divisor high with DLAB
+  kIir = 2,   // interrupt identification (read)
+  kFcr = 2,   // FIFO control (write)
   kLcr = 3,
   kMcr = 4,
   kLsr = 5,
@@ -22,8 +24,8 @@ enum Offset : uint16_t {
   kScr = 7
 };
 
-constexpr uint8_t kIerReceived = 0x01;
-constexpr uint8_t kIerTransmit = 0x02;
+constexpr uint8_t kIerReceivedData = 0x01;
+constexpr uint8_t kIerTransmitEmpty = 0x02;
 constexpr uint8_t kIerLineStatus = 0x04;
 constexpr uint8_t kIerModemStatus = 0x08;
 
@@ -40,12 +42,10 @@ constexpr uint8_t kLsrTransmitterEmpty = 0x40;
 constexpr uint8_t kMsrChanges = 0x0F;
 constexpr uint8_t kMsrRing = 0x40;
 
-constexpr uint8_t kIirNone = 0x01;
-constexpr uint8_t kIirLineStatus = 0x06;
-constexpr uint8_t kIirReceived = 0x04;
-constexpr uint8_t kIirTransmit = 0x02;
-constexpr uint8_t kIirModemStatus = 0x00;
+constexpr uint8_t kIirNothingPending = 0x01;
 constexpr uint8_t kIirFifoMode = 0xC0;
+// Interrupt identification values, lowest priority first.
+enum Cause : uint8_t { kModemStatus = 0, kTransmitEmpty = 2, kReceivedData = 4, kLineStatus = 6 };
 
 constexpr uint8_t kFcrEnable = 0x01;
 constexpr uint8_t kFcrClearReceive = 0x02;
@@ -117,7 +117,7 @@ void Uart8250::write8(uint16_t offset, uint8_t value) {
         write_interrupt_enable(value);
       }
       break;
-    case kIir:
+    case kFcr:
       write_fifo_control(value);
       break;
     case kLcr:
@@ -142,7 +142,7 @@ uint8_t Uart8250::read_receive_buffer() {
 
 uint8_t Uart8250::read_interrupt_identification() {
   uint8_t cause = pending_cause();
-  if (cause == kIirTransmit) {
+  if (cause == kTransmitEmpty) {
     s_.thr_interrupt = false;
     update_irq();
   }
@@ -172,7 +172,7 @@ void Uart8250::write_transmit_holding(uint8_t value) {
 }
 
 void Uart8250::write_interrupt_enable(uint8_t value) {
-  bool transmit_newly_enabled = (value & kIerTransmit) && !(s_.ier & kIerTransmit);
+  bool transmit_newly_enabled = (value & kIerTransmitEmpty) && !(s_.ier & kIerTransmitEmpty);
   s_.ier = value & 0x0F;
   // Enabling the THR-empty interrupt while the holding register is empty raises it.
   if (transmit_newly_enabled && (s_.lsr & kLsrThrEmpty)) s_.thr_interrupt = true;
@@ -261,15 +261,15 @@ void Uart8250::set_modem_inputs(uint8_t lines) {
 }
 
 uint8_t Uart8250::pending_cause() const {
-  if ((s_.ier & kIerLineStatus) && (s_.lsr & kLsrErrors)) return kIirLineStatus;
-  if ((s_.ier & kIerReceived) && (s_.lsr & kLsrDataReady)) return kIirReceived;
-  if ((s_.ier & kIerTransmit) && s_.thr_interrupt) return kIirTransmit;
-  if ((s_.ier & kIerModemStatus) && (s_.msr & kMsrChanges)) return kIirModemStatus;
-  return kIirNone;
+  if ((s_.ier & kIerLineStatus) && (s_.lsr & kLsrErrors)) return kLineStatus;
+  if ((s_.ier & kIerReceivedData) && (s_.lsr & kLsrDataReady)) return kReceivedData;
+  if ((s_.ier & kIerTransmitEmpty) && s_.thr_interrupt) return kTransmitEmpty;
+  if ((s_.ier & kIerModemStatus) && (s_.msr & kMsrChanges)) return kModemStatus;
+  return kIirNothingPending;
 }
 
 void Uart8250::update_irq() {
-  bool level = pending_cause() != kIirNone && (s_.mcr & kMcrOut2);
+  bool level = pending_cause() != kIirNothingPending && (s_.mcr & kMcrOut2);
   if (level == s_.irq) return;
   s_.irq = level;
   if (irq_) irq_(level);

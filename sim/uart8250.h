@@ -38,6 +38,8 @@ struct UartState {
 
 class Uart8250 : public platform::PortDevice, public SerialEndpoint {
  public:
+  static constexpr uint16_t kPorts = 8;
+
   Uart8250(platform::Machine& machine, UartChip chip);
   ~Uart8250() override;
 

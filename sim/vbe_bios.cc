@@ -11,7 +11,14 @@ namespace {
 
 constexpr uint16_t kVbeOk = 0x004F;
 constexpr uint16_t kVbeFailed = 0x014F;
-constexpr uint8_t kVbeFunctionPrefix = 0x4F;
+constexpr uint8_t kVbeFunctionPrefix = 0x4F;  // AH of every VBE function
+
+// The VBE functions (AX).
+constexpr uint16_t kVbeControllerInfo = 0x4F00;
+constexpr uint16_t kVbeModeInfo = 0x4F01;
+constexpr uint16_t kVbeSetMode = 0x4F02;
+constexpr uint16_t kVbeGetMode = 0x4F03;
+constexpr uint16_t kVbeWindowControl = 0x4F05;
 
 constexpr uint32_t kWindowBytes = 0x10000;
 constexpr uint32_t kScreenBytes = 640 * 480;
@@ -51,20 +58,20 @@ void VbeBios::reset() {
 
 void VbeBios::call(platform::Regs& r) {
   if (!config_.present || r.ah() != kVbeFunctionPrefix) return;  // not ours: unchanged
-  switch (r.al()) {
-    case 0x00:
+  switch (r.ax) {
+    case kVbeControllerInfo:
       controller_info(r);
       break;
-    case 0x01:
+    case kVbeModeInfo:
       mode_info(r);
       break;
-    case 0x02:
+    case kVbeSetMode:
       set_mode(r);
       break;
-    case 0x03:
+    case kVbeGetMode:
       current_mode(r);
       break;
-    case 0x05:
+    case kVbeWindowControl:
       window_control(r);
       break;
     default:

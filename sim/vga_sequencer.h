@@ -17,7 +17,7 @@ class VgaSequencer : public platform::PortDevice {
   static constexpr uint16_t kIndex = 0;
   static constexpr uint16_t kData = 1;
   static constexpr uint16_t kPorts = 2;
-  static constexpr uint8_t kClockingModeScreenOff = 0x20;
+  static constexpr uint8_t kScreenOff = 0x20;  // clocking mode (register 1) bit 5
 
   VgaSequencer() { reset(); }
   void reset();
@@ -27,7 +27,7 @@ class VgaSequencer : public platform::PortDevice {
 
   // What the video BIOS writes at a mode set (the screen is on afterwards).
   void load_mode(bool graphics);
-  bool screen_off() const { return state_.clocking_mode & kClockingModeScreenOff; }
+  bool screen_off() const { return state_.clocking_mode & kScreenOff; }
   uint8_t clocking_mode() const { return state_.clocking_mode; }
 
   // Called whenever the screen may have been blanked or unblanked.

@@ -136,10 +136,10 @@ TEST_F(IdleTest, QxbPulsesPort0x181AndKeepsStatusLinesOutOfTheLog) {
   interp::set_program(interp::Program::kQxb);
   command_log_open(scratch() + "C.LOG");
   run_line("sleep 3");
-  EXPECT_EQ(sim::pulse_port().pulses(), 0u);  // no pulse while the temperature log is off
+  EXPECT_EQ(hardware().pulse_port.pulses(), 0u);  // no pulse while the temperature log is off
   temperature_log_open(scratch() + "T.LOG");
   run_line("sleep 3");
-  EXPECT_GT(sim::pulse_port().pulses(), 3u);
+  EXPECT_GT(hardware().pulse_port.pulses(), 3u);
   EXPECT_FALSE(status_lines(take_output()).empty());
   EXPECT_TRUE(status_lines(qx_test::read_file(scratch() + "C.LOG")).empty());
 }

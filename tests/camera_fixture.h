@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/camera_wiring.h"
 #include "tests/station_fixture.h"
 
 namespace qx_test {
@@ -27,8 +26,8 @@ class CameraTest : public StationTest {
   // Moves machine time on (as an idle station would) until the DSP is idle, or `limit`.
   void wait_until_dsp_idle(platform::MicroTime limit = 120 * platform::kMicrosPerSecond);
 
-  sim::At200Board& board(int camera) { return *sim::installed_at200(camera); }
-  sim::EmsManager& ems() { return *sim::installed_ems(); }
+  sim::At200Board& board(int camera) { return *hardware().at200[camera]; }
+  sim::EmsManager& ems() { return *hardware().ems; }
 };
 
 }  // namespace qx_test

@@ -16,7 +16,6 @@
 #include "interp/symbols.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "sim/station_machine.h"
 #include "station/directories.h"
 #include "station/idle.h"
 #include "station/station_settings.h"
@@ -83,7 +82,9 @@ void StationTest::build_machine(const std::string& settings_text, const char* st
   if (settings_text.find("clock.start") == std::string::npos)
     text += std::string("clock.start = ") + start + "\n";
   ASSERT_TRUE(settings.load_text(text, "test settings"));
-  ASSERT_EQ(sim::build_station_machine(settings), "");
+  sim::BuiltMachine built = sim::build_station_machine(settings);
+  hardware_ = &built.machine;
+  ASSERT_EQ(built.problem, "");
 }
 
 void StationTest::type_keys(const std::string& bytes) {

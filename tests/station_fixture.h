@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "sim/station_machine.h"
 #include "tests/temp_dir.h"
 
 namespace qx_test {
@@ -25,6 +26,8 @@ class StationTest : public ::testing::Test {
   // at `start` unless the text sets clock.start.
   void build_machine(const std::string& settings_text = "",
                      const char* start = "2026-03-15 21:30:00");
+  // The models of the machine built last.
+  sim::StationMachine& hardware() const { return *hardware_; }
 
   // Keys for the console (as bytes from a pipe); close_input() makes the end of input.
   void type_keys(const std::string& bytes);
@@ -49,6 +52,7 @@ class StationTest : public ::testing::Test {
   TempDir scratch_dir_;
   std::string scratch_;
   std::optional<std::string> outer_screen_;  // QX_SCREEN as the test found it
+  sim::StationMachine* hardware_ = nullptr;
 };
 
 // Reads a whole host file ("" when missing).

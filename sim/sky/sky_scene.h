@@ -1,0 +1,51 @@
+// The scene the simulated CCD cameras photograph: the sky over the station as each camera's
+// fisheye lens images it (airglow, twilight, stars and Milky Way, aurora), as mean
+// photo-electron rates per unbinned pixel. The same seed, options, time, band and camera
+// always give the same picture; rendering keeps no state between calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/clock.h"
+#include "sim/sky/filter_band.h"
+#include "sim/sky/fisheye.h"
+#include "sim/sky/sight_lines.h"
+#include "sim/sky/star_field.h"
+
+namespace sim {
+
+constexpr uint64_t kDefaultSkySeed = 7895;
+
+struct SkyOptions {
+  uint64_t seed = kDefaultSkySeed;
+  bool aurora = true;  // false: a quiet sky, no aurora at all
+  bool operator==(const SkyOptions&) const = default;
+};
+
+class SkyScene {
+ public:
+  explicit SkyScene(const SkyOptions& options);
+  ~SkyScene();
+
+  const SkyOptions& options() const { return options_; }
+  const StarField& star_field() const { return stars_; }
+
+  // Fills `rate` (kCcdPixels values, index line * kCcdColumns + column) with the mean
+  // photo-electrons per second reaching each unbinned pixel of `camera` (0 or 1) through
+  // `band` at local time `t`. Outside the lens's circle only a faint scattered-light floor
+  // remains; the dark band gives zeros. Takes 10 to 35 ms (more while rayed arcs fill the
+  // sky); the first frame of a camera some 150 ms more.
+  void render(platform::MicroTime t, FilterBand band, int camera, float* rate) const;
+
+ private:
+  const CameraSightLines& sight_lines(int camera) const;
+
+  SkyOptions options_;
+  StarField stars_;
+  // Per-pixel geometry of each camera, computed on its first render.
+  mutable std::array<std::unique_ptr<CameraSightLines>, 2> lines_;
+};
+
+}  // namespace sim
