@@ -4,9 +4,19 @@
 // (user + system, the children's for ncompress), best of five rounds that take turns, so a
 // busy machine disturbs both sides alike. Every stream is checked against the plain
 // reference coder and expanded back before any figure is shown.
+//
+// Then the same as users run it, whole processes side by side: `qxfile compress` and
+// `qxfile expand` against ncompress on the 26 MB of frames as one file, and on a night's
+// directory of 600 2 x 2 image files (qxfile on all cores, ncompress as it is: one
+// process for all the files). Wall, user and system time and minor page faults, best of
+// five rounds that take turns; every output is checked.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,9 +61,121 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 
 double mb_per_s(size_t bytes, double seconds) { return bytes / seconds / 1e6; }
 
+// What a finished process cost: the best of each figure over the rounds.
+struct ProcessCost {
+  double wall = 1e30, user = 1e30, sys = 1e30;
+  long minor_faults = LONG_MAX;
+  bool failed = false;
+};
+
+// Runs a shell command line as a process of its own and keeps its costs.
+void run_timed(const std::string& command, ProcessCost& best) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  best.failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  best.wall = std::min(best.wall, wall);
+  best.user = std::min(best.user, seconds(usage.ru_utime));
+  best.sys = std::min(best.sys, seconds(usage.ru_stime));
+  best.minor_faults = std::min(best.minor_faults, usage.ru_minflt);
+}
+
+void print_cost(const char* what, const ProcessCost& c, size_t bytes) {
+  std::printf("  %-30s %7.3f s %7.3f s %7.3f s %9ld %8.1f MB/s%s\n", what, c.wall, c.user, c.sys,
+              c.minor_faults, mb_per_s(bytes, c.wall), c.failed ? "  FAILED" : "");
+}
+
+// A 2 x 2 image file of a frame: zero header, each pixel the sum of a 2 x 2 block.
+Bytes binned_file(const Bytes& frame) {
+  Bytes file(512, 0);
+  auto word = [&](int y, int x) { return frame[2 * (y * 512 + x)] | frame[2 * (y * 512 + x) + 1] << 8; };
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      int sum = word(2 * y, 2 * x) + word(2 * y, 2 * x + 1) + word(2 * y + 1, 2 * x) +
+                word(2 * y + 1, 2 * x + 1);
+      file.push_back(static_cast<uint8_t>(sum));
+      file.push_back(static_cast<uint8_t>(sum >> 8));
+    }
+  return file;
+}
+
+void write_all(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The whole-process comparisons; false when an output is wrong.
+bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir,
+                     const std::string& raw, size_t raw_bytes, const std::string& uncompress) {
+  namespace fs = std::filesystem;
+  std::string q = qxfile + " compress --force " + raw + " -o " + (dir / "q.lzw").string();
+  std::string n = "exec compress -c < " + raw + " > " + (dir / "n.Z").string();
+  std::string qx = qxfile + " expand --force " + (dir / "q.lzw").string() + " -o " +
+                   (dir / "q.back").string();
+  std::string nx = "exec " + uncompress + " -c < " + (dir / "n.Z").string() + " > " +
+                   (dir / "n.back").string();
+  // A night: 600 2 x 2 files, 20 skies over and over.
+  fs::path night = dir / "night";
+  fs::create_directories(night);
+  std::vector<Bytes> skies;
+  for (int i = 0; i < 20; ++i) skies.push_back(binned_file(qx_test::synthetic_sky_frame(2000 + i)));
+  for (int i = 0; i < 600; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A1502030.%03d", i);
+    write_all((night / name).string(), skies[i % 20]);
+  }
+  const size_t night_bytes = 600 * size_t{131584};
+  std::string nq = qxfile + " compress --force " + night.string() + "/A* -o " + (dir / "qn").string();
+  std::string nqx = qxfile + " expand --force " + (dir / "qn").string() + "/N* -o " +
+                    (dir / "qb").string();
+  std::string copy = "rm -rf " + (dir / "nn").string() + " && cp -r " + night.string() + " " +
+                     (dir / "nn").string();
+  std::string nn = "exec compress -f " + (dir / "nn").string() + "/A*";
+  std::string nnx = "exec " + uncompress + " -f " + (dir / "nn").string() + "/*.Z";
+
+  ProcessCost qc, nc, qe, ne, nqc, nnc, nqe, nne;
+  for (int round = 0; round < kRounds; ++round) {
+    run_timed(q, qc), run_timed(n, nc), run_timed(qx, qe), run_timed(nx, ne);
+    run_timed(nq, nqc), run_timed(nqx, nqe);
+    run(copy);
+    run_timed(nn, nnc), run_timed(nnx, nne);
+  }
+  bool ok = read_all((dir / "q.back").string()).size() == raw_bytes &&
+            read_all((dir / "q.back").string()) == read_all(raw) &&
+            read_all((dir / "n.back").string()) == read_all(raw) &&
+            run("diff -r " + night.string() + " " + (dir / "qb").string()) &&
+            run("diff -r " + night.string() + " " + (dir / "nn").string());
+  std::printf("\nwhole processes, best of %d rounds (%u cores)   wall      user      system  minor faults\n",
+              kRounds, std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
+  std::printf("one file of %zu bytes\n", raw_bytes);
+  print_cost("qxfile compress", qc, raw_bytes);
+  print_cost("ncompress compress", nc, raw_bytes);
+  print_cost("qxfile expand", qe, raw_bytes);
+  print_cost("ncompress uncompress", ne, raw_bytes);
+  std::printf("a night of 600 2 x 2 files, %zu bytes\n", night_bytes);
+  print_cost("qxfile compress (all cores)", nqc, night_bytes);
+  print_cost("ncompress compress -f", nnc, night_bytes);
+  print_cost("qxfile expand (all cores)", nqe, night_bytes);
+  print_cost("ncompress uncompress -f", nne, night_bytes);
+  std::printf("qxfile / ncompress, wall: one file compress %.2fx, expand %.2fx; night compress %.2fx, expand %.2fx%s\n",
+              nc.wall / qc.wall, ne.wall / qe.wall, nnc.wall / nqc.wall, nne.wall / nqe.wall,
+              ok ? "" : "  (an output is WRONG)");
+  return ok;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The qxfile program beside this benchmark, or the one named.
+  std::string qxfile = argc > 1 ? argv[1]
+                                : (std::filesystem::path(argv[0]).parent_path() / "qxfile").string();
   std::vector<Bytes> frames;
   Bytes all;
   for (int i = 0; i < kFrames; ++i) {
@@ -111,12 +233,13 @@ int main() {
   }
   size_t theirs_size = read_all(packed).size();
   bool theirs_ok = read_all(unpacked) == all;
-  std::filesystem::remove_all(dir);
 
   std::printf("ncompress   compress %7.1f MB/s   expand %7.1f MB/s   %5.1f%% of input%s\n",
               mb_per_s(all.size(), theirs_compress), mb_per_s(all.size(), theirs_expand),
               100.0 * theirs_size / all.size(), theirs_ok ? "" : " (round trip FAILED)");
   std::printf("qx / ncompress speed: compress %.2fx, expand %.2fx\n",
               theirs_compress / ours_compress, theirs_expand / ours_expand);
-  return 0;
+  bool ok = whole_processes(qxfile, dir, raw, all.size(), uncompress);
+  std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
 }

@@ -103,7 +103,7 @@ void BM_LzwFile(benchmark::State& state) {
   fs::path out = dir / "out";
   auto direction = compress ? qxfile::LzwDirection::kCompress : qxfile::LzwDirection::kExpand;
   for (auto _ : state)
-    if (!qxfile::lzw_file(in.string(), out.string(), direction).error.empty())
+    if (!qxfile::lzw_file(in.string(), out.string(), direction, true).error.empty())
       state.SkipWithError("coding failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
   fs::remove_all(dir);

@@ -3,7 +3,6 @@
 // there as 8-bit PNGs: the counts a typical exposure would give (clipped at 14 bits), stretched
 // by their square root from zero to white at the brightest tenth of a percent.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/png_file.h"
 #include "sim/ccd_physics.h"
 #include "sim/sky/sky_scene.h"
 
@@ -38,27 +38,6 @@ platform::MicroTime at(const Shot& s) {
   return platform::from_civil(2027, 2, s.day, s.hour, s.minute, 0);
 }
 
-bool write_png(const std::string& path, const std::vector<unsigned char>& gray) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, sim::kCcdColumns, sim::kCcdLines, 8, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int line = 0; line < sim::kCcdLines; ++line)
-    png_write_row(png, gray.data() + static_cast<size_t>(line) * sim::kCcdColumns);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
-}
-
 void write_pictures(const std::string& dir) {
   sim::SkyScene scene{sim::SkyOptions{}};
   std::vector<float> rate(sim::kCcdPixels);
@@ -79,8 +58,11 @@ void write_pictures(const std::string& dir) {
       char name[64];
       std::snprintf(name, sizeof name, "/sky_%02d%02d_%s.png", shot.hour, shot.minute,
                     sim::filter_band_name(view.band));
-      if (!write_png(dir + name, gray))
-        std::fprintf(stderr, "cannot write %s%s\n", dir.c_str(), name);
+      std::string error;
+      if (!platform::write_png_file(dir + name, {sim::kCcdColumns, sim::kCcdLines,
+                                                 platform::PngKind::kGrey, gray, {}, false},
+                                    error))
+        std::fprintf(stderr, "cannot write %s%s: %s\n", dir.c_str(), name, error.c_str());
     }
   }
 }

@@ -1,6 +1,7 @@
 // Image directories, names and sequence counters by exposure type.
 #include "image/image_names.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace image {
@@ -17,7 +18,7 @@ constexpr ExposureKind kKinds[] = {
     {"FLAT", 'F', "flat-field", true, [](station::DataRecord& r) { return r.flat_seq; }},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
-static_assert(kKindCount == 6, "exposure types 1 to 6");
+static_assert(kKindCount == kExposureTypeCount);
 static_assert(sizeof station::DataRecord{}.auroral_seq / sizeof(int16_t) == 2 * kFilterCount);
 static_assert(sizeof station::DataRecord{}.bias_seq / sizeof(int16_t) == 2);
 
@@ -25,6 +26,12 @@ static_assert(sizeof station::DataRecord{}.bias_seq / sizeof(int16_t) == 2);
 
 const ExposureKind* exposure_kind(int exp_type) {
   return exp_type >= 1 && exp_type <= kKindCount ? &kKinds[exp_type - 1] : nullptr;
+}
+
+const ExposureKind* exposure_kind_of_letter(char letter) {
+  for (const ExposureKind& kind : kKinds)
+    if (kind.letter == std::toupper(static_cast<unsigned char>(letter))) return &kind;
+  return nullptr;
 }
 
 int16_t& sequence_counter(station::DataRecord& record, const ExposureKind& kind, int camera,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "image/lzw_file.h"
 
 namespace image {
@@ -46,8 +48,12 @@ TEST(ImageNamesTest, NamesAndDirectoriesOfEveryExposureType) {
     std::string name = image_file_name(*kind, c.day, c.camera, c.filter, c.seconds, c.sequence);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(compressed_file_path(c.directory + name), c.directory + std::string(c.compressed));
+    EXPECT_EQ(exposure_kind_of_letter(name[0]), kind);
+    EXPECT_EQ(exposure_kind_of_letter(static_cast<char>(std::tolower(name[0]))), kind);
   }
   for (int outside : {0, 7, 65, 255}) EXPECT_EQ(exposure_kind(outside), nullptr) << outside;
+  for (char other : {'E', 'N', 'O', '0', ' ', '\0'})
+    EXPECT_EQ(exposure_kind_of_letter(other), nullptr) << other;
 }
 
 TEST(ImageNamesTest, CountersSitWhereTheDailyRecordKeepsThem) {

@@ -1,7 +1,8 @@
 // The station's LZW code stream and its coder in both directions, free of any file or
-// console: codes are packed into bytes handed to a sink in chunks, so a caller can stream
-// a file through without holding it whole. Expansion checks every code and never trusts
-// the stream, so damaged data end in an error message, never a crash.
+// console: both directions take their input in pieces and hand their output to a sink in
+// chunks, so a caller streams a file of any size through fixed buffers. Expansion checks
+// every code and never trusts the stream, so damaged data end in an error message, never
+// a crash.
 #pragma once
 
 #include <bit>
@@ -117,8 +118,51 @@ class LzwEncoder {
 // Whole-buffer compression; empty (never a valid stream) when memory runs out.
 std::vector<uint8_t> lzw_compress(std::span<const uint8_t> input);
 
-// Expansion stops with an error past this many output bytes (damaged data can ask for far
-// more output than any image holds).
+// The expander: the stream goes in piece by piece and its bytes come out to a sink in
+// chunks, with fixed memory whatever the stream holds (a window of recent output serves
+// the copies; a string that starts before it is rebuilt from the dictionary). Every code
+// is checked, so a damaged stream ends in an error, never a crash.
+class LzwDecoder {
+ public:
+  static constexpr size_t kWindow = 256 * 1024;  // recent output kept for copies
+  // Largest piece handed to the sink.
+  static constexpr size_t kLargestPiece = 2 * kWindow;
+  static constexpr uint64_t kNoLimit = UINT64_MAX;
+
+  // nullptr when there is no memory for it. The stream fails once more than `limit` bytes
+  // would come out.
+  static std::unique_ptr<LzwDecoder> create(ByteSink sink, uint64_t limit = kNoLimit);
+  ~LzwDecoder();
+  LzwDecoder(const LzwDecoder&) = delete;
+  LzwDecoder& operator=(const LzwDecoder&) = delete;
+
+  // Takes the next piece of the stream. False once nothing more is wanted: the end code
+  // has come (what follows it is not read), the stream is damaged or the sink refused.
+  bool write(std::span<const uint8_t> piece);
+  // After the last piece: hands over the rest of the output and gives the verdict, empty
+  // when the stream ended with CODE_END ("damaged LZW data: ..." otherwise).
+  std::string finish();
+  // False once the sink has refused a piece (finish then says so).
+  bool sink_ok() const { return sink_ok_; }
+  uint64_t bytes_out() const { return handed_; }
+
+ private:
+  struct State;
+  LzwDecoder(ByteSink sink, uint64_t limit, std::unique_ptr<State> state);
+  // Decodes the codes that lie wholly in the buffered input; `last`: the input ends there.
+  void decode(bool last);
+  bool hand_over();  // the output not yet handed to the sink
+  void slide();      // hands over, then keeps only the window
+
+  ByteSink sink_;
+  uint64_t limit_;
+  std::unique_ptr<State> s_;
+  uint64_t handed_ = 0;
+  bool sink_ok_ = true;
+};
+
+// Whole-buffer expansion stops with an error past this many output bytes (damaged data
+// can ask for far more output than any image holds).
 constexpr size_t kDefaultExpandLimit = 256u << 20;
 
 struct LzwExpanded {
@@ -127,7 +171,10 @@ struct LzwExpanded {
   bool ok() const { return error.empty(); }
 };
 
-// Expands a whole stream. What follows CODE_END is not read.
+// Expands a whole stream into memory. What follows CODE_END is not read.
 LzwExpanded lzw_expand(std::span<const uint8_t> stream, size_t limit = kDefaultExpandLimit);
+// The same for a stream that comes in pieces from `next_piece` (an empty piece: the end).
+LzwExpanded lzw_expand_pieces(const std::function<std::span<const uint8_t>()>& next_piece,
+                              size_t limit);
 
 }  // namespace image

@@ -297,5 +297,96 @@ TEST(LzwExpand, EndsOnFlippedBitsAndOnGarbage) {
   }
 }
 
+// Expands `stream` fed in pieces of random sizes (seed `seed`); the sink's largest piece
+// goes to `largest`.
+LzwExpanded expand_in_pieces(std::span<const uint8_t> stream, uint64_t seed, size_t* largest,
+                             uint64_t limit = LzwDecoder::kNoLimit) {
+  LzwExpanded result;
+  auto decoder = LzwDecoder::create(
+      [&](std::span<const uint8_t> piece) {
+        *largest = std::max(*largest, piece.size());
+        result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
+        return true;
+      },
+      limit);
+  qx_test::SkyRandom rng(seed);
+  for (size_t at = 0; at < stream.size();) {
+    size_t piece = std::min<size_t>(rng.next() % 3 == 0 ? rng.next() % 9 : rng.next() % 200000,
+                                    stream.size() - at);
+    if (!decoder->write(stream.subspan(at, piece))) break;
+    at += piece;
+  }
+  result.error = decoder->finish();
+  EXPECT_EQ(decoder->bytes_out(), result.bytes.size());
+  return result;
+}
+
+TEST(LzwDecoder, PiecesGiveWhatTheWholeStreamGives) {
+  // 2 MiB of zeros between two copies of the same text: the second copy's strings were
+  // made before the zeros and have left the window, so they are rebuilt from the dictionary.
+  Bytes text = random_bytes(30000, 4, 6);
+  Bytes window_apart = text;
+  window_apart.resize(text.size() + (2u << 20), 0);
+  window_apart.insert(window_apart.end(), text.begin(), text.end());
+  struct Case {
+    const char* name;
+    Bytes input;
+  } cases[] = {
+      {"sky frames", [] {
+         Bytes frames = qx_test::synthetic_sky_frame(8);
+         Bytes more = qx_test::synthetic_sky_frame(9);
+         frames.insert(frames.end(), more.begin(), more.end());
+         return frames;
+       }()},
+      {"strings from beyond the window", window_apart},
+      {"all the same", Bytes(3u << 20, 0x55)},
+      {"random bytes, many resets", random_bytes(900000, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = lzw_compress(c.input);
+    ASSERT_FALSE(stream.empty());
+    for (uint64_t seed : {1, 2}) {
+      size_t largest = 0;
+      LzwExpanded back = expand_in_pieces(stream, seed, &largest);
+      EXPECT_TRUE(back.ok()) << back.error;
+      EXPECT_TRUE(back.bytes == c.input) << "bytes differ";
+      EXPECT_LE(largest, LzwDecoder::kLargestPiece);
+    }
+  }
+  // The dictionary of the window case lasts across the zeros (no reset in between).
+  EXPECT_LT(lzw_compress(window_apart).size(), 2 * lzw_compress(text).size() + 10000);
+}
+
+TEST(LzwDecoder, DamagedStreamsInPiecesGiveTheWholeStreamsVerdict) {
+  Bytes input = qx_test::synthetic_sky_frame(4);
+  Bytes stream = lzw_compress(input);
+  qx_test::SkyRandom rng(6);
+  for (int round = 0; round < 40; ++round) {
+    Bytes damaged = stream;
+    if (round % 2) {
+      damaged.resize(rng.next() % stream.size());
+    } else {
+      size_t bit = rng.next() % (stream.size() * 8);
+      damaged[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+    }
+    LzwExpanded whole = lzw_expand(damaged, input.size() + 4096);
+    size_t largest = 0;
+    LzwExpanded pieces = expand_in_pieces(damaged, round, &largest, input.size() + 4096);
+    ASSERT_EQ(pieces.error, whole.error) << round;
+    ASSERT_TRUE(pieces.bytes == whole.bytes) << round;
+  }
+}
+
+TEST(LzwDecoder, ARefusingSinkEndsTheExpansion) {
+  Bytes stream = lzw_compress(Bytes(5u << 20, 1));
+  int calls = 0;
+  auto decoder = LzwDecoder::create([&](std::span<const uint8_t>) { return ++calls < 2; });
+  EXPECT_FALSE(decoder->write(stream));
+  EXPECT_FALSE(decoder->sink_ok());
+  EXPECT_EQ(decoder->finish(), "the expanded data could not be written");
+  EXPECT_EQ(calls, 2);  // nothing more is offered after a refusal
+}
+
 }  // namespace
 }  // namespace image

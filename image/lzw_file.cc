@@ -8,6 +8,7 @@
 #include <new>
 
 #include "display/video_mode.h"
+#include "image/image_names.h"
 #include "image/lzw_codec.h"
 #include "interp/interp_state.h"
 #include "interp/program.h"
@@ -49,9 +50,9 @@ PathParts split_path(const std::string& path) {
   return {path.substr(0, name_at), path.substr(name_at, dot - name_at), path.substr(dot)};
 }
 
-// The compressed file's base name: the first letter moved on by 13.
+// The compressed file's base name.
 std::string compressed_base(std::string base) {
-  base[0] = static_cast<char>(base[0] + 13);
+  base[0] = static_cast<char>(base[0] + kCompressedLetterShift);
   return base;
 }
 

@@ -90,18 +90,24 @@ MicroTime from_civil(int year, int month, int day, int hour, int minute, int sec
   return static_cast<MicroTime>(timegm(&c)) * kMicrosPerSecond;
 }
 
+std::optional<MicroTime> from_civil_checked(int year, int month, int day, int hour, int minute,
+                                            int second) {
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59)
+    return std::nullopt;
+  MicroTime t = from_civil(year, month, day, hour, minute, second);
+  CivilTime back = to_civil(t);
+  if (back.day != day || back.month != month) return std::nullopt;  // e.g. 2026-02-30
+  return t;
+}
+
 std::optional<MicroTime> parse_civil(const char* text) {
   int y, mo, d, h, mi, s;
   char tail;
   if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
     return std::nullopt;
-  if (y < 1980 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 ||
-      mi < 0 || s < 0)
-    return std::nullopt;
-  MicroTime t = from_civil(y, mo, d, h, mi, s);
-  CivilTime back = to_civil(t);
-  if (back.day != d || back.month != mo) return std::nullopt;  // e.g. 2026-02-30
-  return t;
+  if (y < 1980) return std::nullopt;
+  return from_civil_checked(y, mo, d, h, mi, s);
 }
 
 }  // namespace platform

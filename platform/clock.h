@@ -62,6 +62,9 @@ struct CivilTime {
 };
 CivilTime to_civil(MicroTime t);
 MicroTime from_civil(int year, int month, int day, int hour, int minute, int second);
+// The same for a real date and time only; nullopt for 2026-02-30, 24:00:00 and the like.
+std::optional<MicroTime> from_civil_checked(int year, int month, int day, int hour, int minute,
+                                            int second);
 
 // Parses "YYYY-MM-DD HH:MM:SS"; nullopt when malformed or not a real date.
 std::optional<MicroTime> parse_civil(const char* text);

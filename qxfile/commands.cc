@@ -18,20 +18,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `step` on each loaded image of `files` (the inputs, directories searched).
-int over_images(const std::vector<std::string>& inputs, const Io& io,
-                const std::function<StepResult(const LoadedImage&)>& step) {
+struct Images {
+  std::vector<std::string> files;
   std::vector<PathError> errors;
-  std::vector<std::string> files = expand_inputs(inputs, &errors);
-  Batch batch(files.size(), io.out, io.err, io.progress);
-  for (const auto& [path, error] : errors) batch.fail(path, error);
-  for (const std::string& file : files) {
-    batch.run(file, [&]() -> StepResult {
-      LoadResult r = load_image_file(file);
-      if (!r.loaded) return {"", r.error};
-      return step(*r.loaded);
-    });
-  }
+};
+
+// The files of the inputs (directories searched).
+Images find_images(const std::vector<std::string>& inputs) {
+  Images images;
+  images.files = expand_inputs(inputs, &images.errors);
+  return images;
+}
+
+// Runs `step` on each loaded image, `jobs` at once, outputs joined by `separator`.
+int over_images(const Images& images, const Io& io, unsigned jobs,
+                const std::function<StepResult(const LoadedImage&)>& step,
+                std::string separator = "") {
+  Batch batch(images.files.size(), io.out, io.err, io.progress, std::move(separator));
+  for (const auto& [path, error] : images.errors) batch.fail(path, error);
+  batch.run_all(
+      images.files,
+      [&](size_t i) -> StepResult {
+        LoadResult r = load_image_file(images.files[i]);
+        if (!r.loaded) return {"", r.error, r.warning};
+        StepResult result = step(*r.loaded);
+        if (result.warning.empty()) result.warning = r.warning;
+        return result;
+      },
+      jobs);
   return batch.exit_status();
 }
 
@@ -39,6 +53,13 @@ int over_images(const std::vector<std::string>& inputs, const Io& io,
 std::string derived_path(const std::string& input, const std::string& out_dir, const char* suffix) {
   fs::path dir = out_dir.empty() ? fs::path(input).parent_path() : fs::path(out_dir);
   return (dir / (std::string(base_name(input)) + suffix)).string();
+}
+
+std::vector<std::string> derived_paths(const std::vector<std::string>& inputs,
+                                       const std::string& out_dir, const char* suffix) {
+  std::vector<std::string> outputs;
+  for (const std::string& input : inputs) outputs.push_back(derived_path(input, out_dir, suffix));
+  return outputs;
 }
 
 bool make_out_dir(const std::string& dir, const Io& io) {
@@ -50,60 +71,93 @@ bool make_out_dir(const std::string& dir, const Io& io) {
 }
 
 int run_lzw(const std::vector<std::string>& files, const std::string& out, LzwDirection direction,
-            const Io& io) {
+            bool force, const Io& io) {
   bool several = files.size() > 1;
-  if (several && !make_out_dir(out, io)) return 1;
-  Batch batch(files.size(), io.out, io.err, io.progress);
-  for (const std::string& file : files) {
-    batch.run(file, [&]() -> StepResult {
-      std::string error;
-      std::optional<std::string> output = lzw_output_path(file, out, several, direction, &error);
-      if (!output) return {"", error};
-      return lzw_file(file, *output, direction);
-    });
+  if (out == "-" && several) {
+    std::fprintf(io.err, "qxfile: -o -: standard output takes one input\n");
+    return 2;
   }
+  if (names_output_directory(out, several) && !make_out_dir(out, io)) return 1;
+  std::vector<std::optional<std::string>> outputs;
+  std::vector<std::string> errors(files.size()), named;
+  for (size_t i = 0; i < files.size(); ++i) {
+    outputs.push_back(lzw_output_path(files[i], out, several, direction, &errors[i]));
+    if (outputs.back()) named.push_back(*outputs.back());
+  }
+  Batch batch(files.size(), io.out, io.err, io.progress);
+  batch.run_all(
+      files,
+      [&](size_t i) -> StepResult {
+        if (!outputs[i]) return {"", errors[i], ""};
+        return lzw_file(files[i], *outputs[i], direction, force);
+      },
+      steps_independent(files, named) ? io.jobs : 1);
   return batch.exit_status();
 }
 
 }  // namespace
 
 int run_info(const std::vector<std::string>& files, bool json, const Io& io) {
-  bool first = true;
-  return over_images(files, io, [&](const LoadedImage& loaded) -> StepResult {
-    if (json) return {info_json(loaded), ""};
-    std::string text = (first ? "" : "\n") + info_text(loaded);
-    first = false;
-    return {text, ""};
-  });
+  bool one_file = files.size() == 1 && !fs::is_directory(files.front());
+  Images images = find_images(files);
+  if (!json) {
+    return over_images(images, io, io.jobs,
+                       [](const LoadedImage& loaded) -> StepResult {
+                         return {info_text(loaded), "", ""};
+                       },
+                       "\n");
+  }
+  if (one_file)
+    return over_images(images, io, 1, [](const LoadedImage& loaded) -> StepResult {
+      return {info_json(loaded) + "\n", "", ""};
+    });
+  std::fputs("[", io.out);
+  int status = over_images(
+      images, io, io.jobs,
+      [](const LoadedImage& loaded) -> StepResult { return {info_json(loaded), "", ""}; },
+      ",\n");
+  std::fputs("]\n", io.out);
+  return status;
 }
 
-int run_expand(const std::vector<std::string>& files, const std::string& out, const Io& io) {
-  return run_lzw(files, out, LzwDirection::kExpand, io);
+int run_expand(const std::vector<std::string>& files, const std::string& out, bool force,
+               const Io& io) {
+  return run_lzw(files, out, LzwDirection::kExpand, force, io);
 }
 
-int run_compress(const std::vector<std::string>& files, const std::string& out, const Io& io) {
-  return run_lzw(files, out, LzwDirection::kCompress, io);
+int run_compress(const std::vector<std::string>& files, const std::string& out, bool force,
+                 const Io& io) {
+  return run_lzw(files, out, LzwDirection::kCompress, force, io);
 }
 
 int run_fits(const std::vector<std::string>& files, const std::string& out_dir, const Io& io) {
   if (!make_out_dir(out_dir, io)) return 1;
-  return over_images(files, io, [&](const LoadedImage& loaded) -> StepResult {
-    StepResult r;
-    write_fits(derived_path(loaded.path, out_dir, ".fits"), loaded, &r.error);
-    return r;
-  });
+  Images images = find_images(files);
+  bool parallel = fits_writer_thread_safe() &&
+                  steps_independent(images.files, derived_paths(images.files, out_dir, ".fits"));
+  return over_images(images, io, parallel ? io.jobs : 1,
+                     [&](const LoadedImage& loaded) -> StepResult {
+                       StepResult r;
+                       write_fits(derived_path(loaded.path, out_dir, ".fits"), loaded, &r.error);
+                       return r;
+                     });
 }
 
 int run_png(const std::vector<std::string>& files, const std::string& out_dir, const Io& io) {
   if (!make_out_dir(out_dir, io)) return 1;
-  return over_images(files, io, [&](const LoadedImage& loaded) -> StepResult {
-    Histogram counts;
-    counts.add(loaded.image.pixels);
-    Picture picture = grey_picture(loaded.image, auto_stretch(counts));
-    StepResult r;
-    write_png(derived_path(loaded.path, out_dir, ".png"), picture, &r.error);
-    return r;
-  });
+  Images images = find_images(files);
+  bool parallel = steps_independent(images.files, derived_paths(images.files, out_dir, ".png"));
+  return over_images(images, io, parallel ? io.jobs : 1,
+                     [&](const LoadedImage& loaded) -> StepResult {
+                       Histogram counts;
+                       counts.add(loaded.image.pixels);
+                       Stretch stretch =
+                           auto_stretch(counts, converter_ceiling(loaded.image.records.sys));
+                       StepResult r;
+                       write_png(derived_path(loaded.path, out_dir, ".png"),
+                                 grey_picture(loaded.image, stretch), &r.error);
+                       return r;
+                     });
 }
 
 int run_templog(const std::string& file, bool csv, const std::string& plot, const Io& io) {
@@ -114,7 +168,7 @@ int run_templog(const std::string& file, bool csv, const std::string& plot, cons
     return 1;
   }
   TemperatureLog log = parse_temperature_log(*bytes);
-  std::fputs(temperature_table(log, csv).c_str(), io.out);
+  if (plot.empty() || csv) std::fputs(temperature_table(log, csv).c_str(), io.out);
   int status = 0;
   if (log.trailing_bytes) {
     std::fprintf(io.err, "qxfile: %s: the last %zu bytes are not a whole 228-byte record\n",

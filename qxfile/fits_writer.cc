@@ -149,4 +149,6 @@ bool write_fits(const std::string& path, const LoadedImage& loaded, std::string*
   return false;
 }
 
+bool fits_writer_thread_safe() { return fits_is_reentrant() != 0; }
+
 }  // namespace qxfile

@@ -13,4 +13,7 @@ namespace qxfile {
 // Writes (or replaces) `path`; false with `error` set when cfitsio or the disk fails.
 bool write_fits(const std::string& path, const LoadedImage& loaded, std::string* error);
 
+// True when cfitsio was built to be called from several threads at once.
+bool fits_writer_thread_safe();
+
 }  // namespace qxfile

@@ -111,7 +111,7 @@ std::string info_json(const LoadedImage& l) {
   }
   if (record) j.end_object();
   j.end_object();
-  return j.text() + "\n";
+  return j.text();
 }
 
 }  // namespace qxfile

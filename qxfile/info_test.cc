@@ -13,7 +13,7 @@ namespace {
 
 LoadedImage loaded(const qx_test::ImageSpec& spec, bool compressed) {
   ParsedImage parsed = parse_station_image(qx_test::raw_image_file(spec));
-  return {"AURORAL/CAM0/FILT2/A1502030.000", compressed, compressed ? 4000u : 131584u,
+  return {"AURORAL/CAM0/FILT2/A1502030.000", compressed, compressed ? 4000u : 131584u, 131584u,
           std::move(*parsed.image)};
 }
 
@@ -37,7 +37,7 @@ TEST(InfoTest, ListingShowsEveryRecordFieldAndTheChecks) {
 
 TEST(InfoTest, JsonHoldsTheSameInOneLine) {
   std::string json = info_json(loaded(qx_test::auroral_image(), false));
-  EXPECT_EQ(json.find('\n'), json.size() - 1);
+  EXPECT_EQ(json.find('\n'), std::string::npos);
   for (const char* part :
        {R"({"file":"AURORAL/CAM0/FILT2/A1502030.000","compressed":false,"file_bytes":131584,)",
         R"("width":256,"lines":256,"exposure_type":"Auroral","exposure_seconds":30,)",

@@ -69,32 +69,41 @@ std::string caption(const std::vector<Taken>& taken, int64_t first, int64_t last
 int run_keogram(const KeogramOptions& options, const Io& io) {
   std::vector<PathError> errors;
   std::vector<std::string> files = expand_inputs(options.inputs, &errors);
-  auto images = images_by_raw_name(files);
+  std::vector<std::vector<std::string>> images;
+  std::vector<std::string> firsts;
+  for (auto& [key, forms] : images_by_raw_name(files)) {
+    firsts.push_back(forms.front());
+    images.push_back(std::move(forms));
+  }
   Batch batch(images.size(), io.out, io.err, io.progress);
   for (const auto& [path, error] : errors) batch.fail(path, error);
-  std::vector<Taken> taken;
-  for (const auto& [key, forms] : images) {
-    batch.run(forms.front(), [&]() -> StepResult {
-      std::string failures;
-      for (const std::string& form : forms) {
-        LoadResult r = load_image_file(form);
-        std::string error = r.error;
-        std::optional<int64_t> start;
-        if (r.loaded && !(start = exposure_start(r.loaded->image.records.misc)))
-          error = "no valid exposure date and time in its header";
-        if (error.empty()) {
-          const camera::MISC& m = r.loaded->image.records.misc;
-          Kind kind{m.cam_no, m.filter_wheel, m.exp_type};
-          if (wanted(kind, options))
-            taken.push_back(
-                {keogram_column(r.loaded->image, *start), kind, field_text(m.filter_name)});
-          return {};
+  std::vector<std::optional<Taken>> slots(images.size());
+  batch.run_all(
+      firsts,
+      [&](size_t i) -> StepResult {
+        std::string failures;
+        for (const std::string& form : images[i]) {
+          LoadResult r = load_image_file(form);
+          std::string error = r.error;
+          std::optional<int64_t> start;
+          if (r.loaded && !(start = exposure_start(r.loaded->image.records.misc)))
+            error = "no valid exposure date and time in its header";
+          if (error.empty()) {
+            const camera::MISC& m = r.loaded->image.records.misc;
+            Kind kind{m.cam_no, m.filter_wheel, m.exp_type};
+            if (wanted(kind, options))
+              slots[i] = Taken{keogram_column(r.loaded->image, *start), kind,
+                               field_text(m.filter_name)};
+            return {"", "", r.warning};
+          }
+          failures += (failures.empty() ? "" : "; " + form + ": ") + error;
         }
-        failures += (failures.empty() ? "" : "; " + form + ": ") + error;
-      }
-      return {"", failures};
-    });
-  }
+        return {"", failures, ""};
+      },
+      io.jobs);
+  std::vector<Taken> taken;
+  for (std::optional<Taken>& slot : slots)
+    if (slot) taken.push_back(std::move(*slot));
   std::map<Kind, int> kinds;
   for (const Taken& t : taken) ++kinds[t.kind];
   if (kinds.size() != 1) {

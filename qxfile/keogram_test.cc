@@ -53,6 +53,56 @@ TEST(KeogramColumnTest, IsTheMiddlePixelOfEveryLine) {
   }
 }
 
+TEST(KeogramTicksTest, LabelsNeverOverlapAndStayInThePicture) {
+  constexpr int64_t kMinute = 60 * 100;
+  const int64_t evening = int64_t{20553} * 86400 * 100 + 21 * 60 * kMinute;  // 2026-04-10 21:00
+  struct Case {
+    const char* run;
+    std::vector<int64_t> starts;
+  };
+  auto every = [&](int64_t from, int count, int64_t step) {
+    std::vector<int64_t> t;
+    for (int i = 0; i < count; ++i) t.push_back(from + i * step);
+    return t;
+  };
+  std::vector<int64_t> gap = every(evening, 10, kMinute);  // ten minutes, then two hours later
+  gap.push_back(evening + 130 * kMinute);
+  std::vector<int64_t> late = every(evening, 3, 150 * kMinute);
+  const Case cases[] = {
+      {"a night, one a minute", every(evening, 600, kMinute)},
+      {"two images", every(evening - kMinute / 2, 2, kMinute)},
+      {"a short run", every(evening + 5 * kMinute, 14, 2 * kMinute)},
+      {"a gap: the ticks of two hours fall on one column", gap},
+      {"few images far apart", late},
+      {"many images in minutes", every(evening, 300, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    int n = int(c.starts.size());
+    int column = std::max(1, kKeogramMinWidth / n), width = column * n;
+    std::vector<AxisTick> ticks = keogram_ticks(c.starts, column, width);
+    int labels = 0, free_from = INT32_MIN, last_x = -1;
+    for (const AxisTick& t : ticks) {
+      EXPECT_GT(t.x, last_x) << "one tick a column, in order";
+      last_x = t.x;
+      if (t.label.empty()) continue;
+      ++labels;
+      EXPECT_GE(t.label_x, free_from) << t.label << " overlaps the label before";
+      EXPECT_GE(t.label_x, 0);
+      EXPECT_LE(t.label_x + Canvas::text_width(t.label), width) << t.label;
+      free_from = t.label_x + Canvas::text_width(t.label) + kLabelGap;
+    }
+    if (c.starts.back() - c.starts.front() >= 10 * kMinute) {
+      EXPECT_GT(labels, 0);
+    }
+  }
+  // The gap's bunched ticks: the column after it is named by the last round time before it.
+  std::vector<AxisTick> ticks = keogram_ticks(gap, kKeogramMinWidth / 11, kKeogramMinWidth / 11 * 11);
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_EQ(ticks.back().label, "23:00");
+  EXPECT_EQ(ticks.back().x, 10 * (kKeogramMinWidth / 11));
+}
+
 class KeogramTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -56,11 +56,11 @@ TEST(LzwFilesTest, FilesGoThereAndBackByteForByte) {
   std::string a = (dir / "A1502030.000").string(), n = (dir / "N1502030.000").string();
   std::string back = (dir / "back").string();
   qx_test::write_bytes(a, raw);
-  StepResult packed = lzw_file(a, n, LzwDirection::kCompress);
+  StepResult packed = lzw_file(a, n, LzwDirection::kCompress, false);
   ASSERT_EQ(packed.error, "");
   EXPECT_EQ(qx_test::read_bytes(n), image::lzw_compress(raw));  // the station's stream
   EXPECT_NE(packed.output.find("131584 -> "), std::string::npos) << packed.output;
-  ASSERT_EQ(lzw_file(n, back, LzwDirection::kExpand).error, "");
+  ASSERT_EQ(lzw_file(n, back, LzwDirection::kExpand, false).error, "");
   EXPECT_EQ(qx_test::read_bytes(back), raw);
 
   // A damaged stream leaves no output behind, nor does a missing input.
@@ -68,8 +68,8 @@ TEST(LzwFilesTest, FilesGoThereAndBackByteForByte) {
   stream.resize(stream.size() / 3);
   qx_test::write_bytes(n, stream);
   fs::remove(back);
-  EXPECT_EQ(lzw_file(n, back, LzwDirection::kExpand).error.find("damaged LZW data: "), 0u);
-  EXPECT_EQ(lzw_file((dir / "none").string(), back, LzwDirection::kCompress).error,
+  EXPECT_EQ(lzw_file(n, back, LzwDirection::kExpand, false).error.find("damaged LZW data: "), 0u);
+  EXPECT_EQ(lzw_file((dir / "none").string(), back, LzwDirection::kCompress, false).error,
             "cannot open: No such file or directory");
   EXPECT_FALSE(fs::exists(back));
 }

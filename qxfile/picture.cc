@@ -1,48 +1,18 @@
-// PNG encoding through libpng, and drawing on colour pictures.
+// PNG files of pictures, and drawing on colour pictures.
 #include "qxfile/picture.h"
-
-#include <png.h>
 
 #include <cstdlib>
 
+#include "platform/png_file.h"
 #include "qxfile/station_file.h"
 #include "qxfile/tiny_font.h"
 
 namespace qxfile {
 
-namespace {
-
-void append_bytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void flush_nothing(png_structp) {}
-
-}  // namespace
-
 std::vector<uint8_t> encode_png(const Picture& p) {
-  std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return {};
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, append_bytes, flush_nothing);
-  png_set_IHDR(png, info, p.width, p.height, 8,
-               p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < p.height; ++y)
-    png_write_row(png, p.bytes.data() + size_t(y) * p.width * p.channels);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return platform::encode_png({p.width, p.height,
+                               p.channels == 3 ? platform::PngKind::kRgb : platform::PngKind::kGrey,
+                               p.bytes, {}, false});
 }
 
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {

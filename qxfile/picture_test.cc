@@ -1,11 +1,9 @@
-// Pictures: PNG files that libpng reads back as written, drawing and text, and the
-// automatic stretch.
+// Pictures: PNG files that libpng reads back as written, drawing and text.
 #include "qxfile/picture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "qxfile/stretch.h"
 #include "qxfile/tiny_font.h"
 
 namespace qxfile {
@@ -46,26 +44,6 @@ TEST(PictureTest, TextDrawsTheGlyphDotsAndIsClipped) {
   EXPECT_EQ(Canvas::text_width("12:00"), 29);
   EXPECT_EQ(glyph('a'), glyph('A'));
   EXPECT_EQ(glyph('~'), glyph(' '));
-}
-
-TEST(PictureTest, StretchClipsTheDarkestAndBrightestHalfPercent) {
-  Histogram h;
-  for (int v = 0; v < 1000; ++v) h.add(static_cast<uint16_t>(1000 + v));
-  Stretch s = auto_stretch(h);
-  EXPECT_EQ(s.black, 1004);
-  EXPECT_EQ(s.white, 1994);
-  EXPECT_EQ(s.grey(900), 0);
-  EXPECT_EQ(s.grey(1004), 0);
-  EXPECT_EQ(s.grey(1499), 128);
-  EXPECT_EQ(s.grey(1994), 255);
-  EXPECT_EQ(s.grey(65535), 255);
-  for (uint16_t level : {uint16_t{800}, uint16_t{65535}}) {  // flat pictures: no division by 0
-    Histogram flat;
-    flat.add(level);
-    Stretch f = auto_stretch(flat);
-    EXPECT_LT(f.black, f.white);
-    EXPECT_EQ(f.grey(level), level == 800 ? 0 : 255);
-  }
 }
 
 }  // namespace

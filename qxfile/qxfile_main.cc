@@ -11,26 +11,35 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   qxfile::Io io;
   io.progress = qxfile::errors_on_terminal();
+  io.jobs = qxfile::all_cores();
+  app.add_option("-j,--jobs", io.jobs, "files worked on at once (default: one per core)")
+      ->check(CLI::Range(1, 256));
   int status = 0;
   std::vector<std::string> files;
   std::string out;
-  bool json = false, csv = false;
+  bool json = false, csv = false, force = false;
 
   CLI::App* info =
       app.add_subcommand("info", "header field by field, size check, pixel statistics");
   info->add_option("FILE", files, "image files (raw or compressed) or directories")->required();
-  info->add_flag("--json", json, "one line of JSON per file, for scripts");
+  info->add_flag("--json", json, "JSON for scripts: an object for one file, else an array");
   info->callback([&] { status = qxfile::run_info(files, json, io); });
 
   CLI::App* expand = app.add_subcommand("expand", "LZW-compressed files back to raw files");
   expand->add_option("FILE", files, "compressed files")->required();
-  expand->add_option("-o,--output", out, "output file (one input) or directory (several)");
-  expand->callback([&] { status = qxfile::run_expand(files, out, io); });
+  expand->add_option("-o,--output", out,
+                     "output file (one input; - for standard output) or directory (several, "
+                     "or ending in /)");
+  expand->add_flag("-f,--force", force, "replace outputs that exist");
+  expand->callback([&] { status = qxfile::run_expand(files, out, force, io); });
 
   CLI::App* compress = app.add_subcommand("compress", "files into the station's LZW format");
   compress->add_option("FILE", files, "files to compress")->required();
-  compress->add_option("-o,--output", out, "output file (one input) or directory (several)");
-  compress->callback([&] { status = qxfile::run_compress(files, out, io); });
+  compress->add_option("-o,--output", out,
+                       "output file (one input; - for standard output) or directory (several, "
+                       "or ending in /)");
+  compress->add_flag("-f,--force", force, "replace outputs that exist");
+  compress->callback([&] { status = qxfile::run_compress(files, out, force, io); });
 
   CLI::App* fits = app.add_subcommand("fits", "images as FITS files (raw counts, full header)");
   fits->add_option("FILE", files, "image files (raw or compressed) or directories")->required();
@@ -46,7 +55,7 @@ int main(int argc, char** argv) {
   CLI::App* templog = app.add_subcommand("templog", "the temperature log as a table, CSV or plot");
   templog->add_option("FILE", log, "temperature log")->required();
   templog->add_flag("--csv", csv, "comma-separated values instead of the table");
-  templog->add_option("--plot", plot, "also draw the temperatures into this PNG file");
+  templog->add_option("--plot", plot, "draw the temperatures into this PNG file instead (with --csv: as well)");
   templog->callback([&] { status = qxfile::run_templog(log, csv, plot, io); });
 
   qxfile::KeogramOptions keo;

@@ -1,69 +1,86 @@
 // Station files from disk: raw or compressed images, whole files, directory scans.
 #include "qxfile/station_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "image/lzw_codec.h"
 #include "qxfile/station_names.h"
+#include "qxfile/stream_files.h"
 #include "qxfile/text.h"
 
 namespace qxfile {
 
 namespace fs = std::filesystem;
 
-std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = strprintf("cannot open: %s", std::strerror(errno));
-    return std::nullopt;
-  }
+namespace {
+
+// The rest of an open file, of at most `most` bytes.
+std::optional<std::vector<uint8_t>> read_all(InputFile& in, size_t most, std::string* error) {
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  int read_errno = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (read_errno) {
-    *error = strprintf("cannot read: %s", std::strerror(read_errno));
-    return std::nullopt;
+  bytes.reserve(size_t(std::min<uint64_t>(in.size(), most)));
+  for (std::span<const uint8_t> chunk; !(chunk = in.next(error)).empty();) {
+    if (bytes.size() + chunk.size() > most) {
+      *error = strprintf("more than %zu bytes", most);
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
   }
+  if (!error->empty()) return std::nullopt;
   return bytes;
 }
 
-bool write_whole_file(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-  std::string temporary = path + ".part";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    *error = strprintf("cannot create %s: %s", temporary.c_str(), std::strerror(errno));
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  *error = strprintf("cannot write %s: %s", path.c_str(), std::strerror(errno));
-  std::remove(temporary.c_str());
-  return false;
+}  // namespace
+
+std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string* error,
+                                                    size_t most) {
+  InputFile in;
+  if (!in.open(path, error)) return std::nullopt;
+  return read_all(in, most, error);
 }
+
+bool write_whole_file(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  OutputFile out;
+  return out.open(path, error) && out.write(bytes, error) && out.commit(true, error);
+}
+
+namespace {
+
+// Expands the LZW stream of an open file, keeping at most `limit` bytes of output.
+image::LzwExpanded expand_file(InputFile& in, size_t limit) {
+  std::string read_error;
+  image::LzwExpanded result =
+      image::lzw_expand_pieces([&] { return in.next(&read_error); }, limit);
+  if (!read_error.empty()) result.error = read_error;
+  return result;
+}
+
+}  // namespace
 
 LoadResult load_image_file(const std::string& path) {
   LoadResult result;
-  std::optional<std::vector<uint8_t>> bytes = read_whole_file(path, &result.error);
-  if (!bytes) return result;
-  ParsedImage raw = parse_station_image(*bytes);
   NameKind kind = name_kind(base_name(path));
+  InputFile in;
+  if (!in.open(path, &result.error)) return result;
+  std::optional<std::vector<uint8_t>> bytes;
+  ParsedImage raw;
+  if (in.size() <= largest_raw_file()) {
+    bytes = read_all(in, largest_raw_file(), &result.error);
+    if (!bytes) return result;
+    raw = parse_station_image(*bytes);
+  } else {
+    raw.error = strprintf("size %llu bytes is more than the largest station image file (%zu)",
+                          static_cast<unsigned long long>(in.size()), largest_raw_file());
+  }
   if (raw.image || kind == NameKind::kRaw) {
-    if (raw.image) result.loaded = LoadedImage{path, false, bytes->size(), std::move(*raw.image)};
+    if (raw.image)
+      result.loaded = LoadedImage{path, false, bytes->size(), bytes->size(), std::move(*raw.image)};
     result.error = raw.error;
+    result.warning = raw.warning;
     return result;
   }
-  image::LzwExpanded expanded = image::lzw_expand(*bytes, raw_file_size(1, 1));
+  image::LzwExpanded expanded = bytes ? image::lzw_expand(*bytes, largest_raw_file())
+                                      : expand_file(in, largest_raw_file());
   if (!expanded.ok()) {
     result.error =
         kind == NameKind::kCompressed
@@ -76,7 +93,9 @@ LoadResult load_image_file(const std::string& path) {
     result.error = "expanded stream is not a station image: " + inner.error;
     return result;
   }
-  result.loaded = LoadedImage{path, true, bytes->size(), std::move(*inner.image)};
+  result.loaded = LoadedImage{path, true, bytes ? bytes->size() : size_t(in.size()),
+                              expanded.bytes.size(), std::move(*inner.image)};
+  result.warning = inner.warning;
   return result;
 }
 

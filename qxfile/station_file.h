@@ -17,21 +17,24 @@ struct LoadedImage {
   std::string path;
   bool compressed = false;
   size_t file_bytes = 0;  // on disk (compressed size for compressed files)
+  size_t raw_bytes = 0;   // of the raw form
   StationImage image;
 };
 
 struct LoadResult {
   std::optional<LoadedImage> loaded;
-  std::string error;  // why the file is not a station image, when `loaded` is empty
+  std::string error;    // why the file is not a station image, when `loaded` is empty
+  std::string warning;  // about an image that was loaded all the same
 };
 
 // A raw image is taken as it is; anything else is expanded as an LZW stream and must then
 // hold a raw image. A name with a raw image letter is never expanded, so a damaged raw
-// file is reported as such.
+// file is reported as such. No more than the largest image file is ever held in memory.
 LoadResult load_image_file(const std::string& path);
 
-// The whole content of a file, or none with `error` set.
-std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string* error);
+// The whole content of a file of at most `most` bytes, or none with `error` set.
+std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string* error,
+                                                    size_t most = SIZE_MAX);
 // Writes a whole file (through a temporary name, so a reader never sees half a file).
 bool write_whole_file(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
 

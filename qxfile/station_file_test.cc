@@ -89,9 +89,14 @@ TEST_F(StationFileTest, WholeFilesAreReplacedWholeOrNotAtAll) {
   std::string error;
   ASSERT_TRUE(write_whole_file(path("out"), std::vector<uint8_t>{1, 2, 3}, &error)) << error;
   EXPECT_EQ(qx_test::read_bytes(path("out")), (std::vector<uint8_t>{1, 2, 3}));
+  ASSERT_TRUE(write_whole_file(path("out"), std::vector<uint8_t>{4}, &error)) << error;
+  EXPECT_EQ(qx_test::read_bytes(path("out")), (std::vector<uint8_t>{4}));
   EXPECT_FALSE(write_whole_file(path("no/such/dir/out"), std::vector<uint8_t>{1}, &error));
-  EXPECT_NE(error.find("no/such/dir/out.part"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(path("out.part")));
+  EXPECT_EQ(error, "cannot create " + path("no/such/dir/out") + ": No such file or directory");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().filename().string().starts_with(".")) left.push_back(entry.path());
+  EXPECT_TRUE(left.empty()) << "a temporary file is left: " << left.front();
 }
 
 }  // namespace

@@ -3,19 +3,21 @@
 
 #include <cstring>
 
+#include "image/file_writer.h"
 #include "qxfile/text.h"
 
 namespace qxfile {
 
 namespace {
 bool is_binning_factor(int f) { return f == 1 || f == 2 || f == 4 || f == 8; }
+ParsedImage refused(std::string error) { return {{}, std::move(error), ""}; }
 }  // namespace
 
-int page_count(int sbin, int pbin) { return 32 / (sbin * pbin); }
-
 size_t raw_file_size(int sbin, int pbin) {
-  return camera::kHeaderSize + size_t(page_count(sbin, pbin)) * kPageBytes;
+  return camera::kHeaderSize + size_t(image::image_pages(sbin, pbin)) * kPageBytes;
 }
+
+size_t largest_raw_file() { return raw_file_size(1, 1); }
 
 HeaderRecords read_header(std::span<const uint8_t> header) {
   return {camera::header_misc(header.data()), camera::header_sys(header.data()),
@@ -27,8 +29,6 @@ std::string header_error(const HeaderRecords& r) {
   if (!is_binning_factor(e.sbin) || !is_binning_factor(e.pbin))
     return strprintf("impossible header: binning %dx%d (sbin and pbin are 1, 2, 4 or 8)", e.sbin,
                      e.pbin);
-  if (page_count(e.sbin, e.pbin) == 0)
-    return strprintf("impossible header: binning %dx%d leaves no pixel pages", e.sbin, e.pbin);
   if (e.cols < 1 || e.cols > kImagingSize || e.rows < 1 || e.rows > kImagingSize)
     return strprintf("impossible header: region of %d lines of %d pixels (1 to 512 each)", e.cols,
                      e.rows);
@@ -45,25 +45,31 @@ std::string header_error(const HeaderRecords& r) {
 
 ParsedImage parse_station_image(std::span<const uint8_t> file) {
   if (file.size() < camera::kHeaderSize)
-    return {{},
-            strprintf("%zu bytes is too short for a station image (its header alone is 512)",
-                      file.size())};
+    return refused(strprintf(
+        "%zu bytes is too short for a station image (its header alone is 512)", file.size()));
   StationImage image;
   image.records = read_header(file);
-  if (std::string error = header_error(image.records); !error.empty()) return {{}, error};
+  if (std::string error = header_error(image.records); !error.empty()) return refused(error);
   const camera::CAM_EXP& e = image.records.exp;
   size_t expected = raw_file_size(e.sbin, e.pbin);
-  if (file.size() != expected)
-    return {{},
-            strprintf("size %zu bytes does not match its header's %dx%d binning (%zu expected)",
-                      file.size(), e.sbin, e.pbin, expected)};
+  std::string warning;
+  if (file.size() > expected && file.size() <= largest_raw_file())
+    warning = strprintf(
+        "size %zu bytes is more than its header's %dx%d binning needs (%zu bytes); the rest "
+        "is ignored",
+        file.size(), e.sbin, e.pbin, expected);
+  else if (file.size() != expected)
+    return refused(
+        strprintf("size %zu bytes does not match its header's %dx%d binning (%zu expected)",
+                  file.size(), e.sbin, e.pbin, expected));
   image.width = e.rows / e.pbin;
   image.lines = e.cols / e.sbin;
   image.pixels.resize(size_t(image.width) * image.lines);
-  // The region always fits the pages: (512 / pbin) x (512 / sbin) pixels fill them exactly.
+  // The region always fits the pages: (512 / pbin) x (512 / sbin) pixels fill them exactly
+  // (8 x 8 binning: half its one page, the rest holding what an earlier readout left).
   std::memcpy(image.pixels.data(), file.data() + camera::kHeaderSize,
               image.pixels.size() * sizeof(uint16_t));
-  return {std::move(image), ""};
+  return {std::move(image), "", warning};
 }
 
 }  // namespace qxfile

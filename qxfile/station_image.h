@@ -33,10 +33,11 @@ struct StationImage {
   uint16_t at(int line, int pixel) const { return pixels[size_t(line) * width + pixel]; }
 };
 
-// Pixel pages a file holds for these binning factors (0 when none).
-int page_count(int sbin, int pbin);
-// Bytes of a raw image file with these binning factors.
+// Bytes of a raw image file with these binning factors, as the station writes it (8 x 8
+// binning gets the one page that holds its 64 x 64 image).
 size_t raw_file_size(int sbin, int pbin);
+// The largest raw image file: 1 x 1 binning.
+size_t largest_raw_file();
 
 // The records of a header (at least kHeaderSize bytes).
 HeaderRecords read_header(std::span<const uint8_t> header);
@@ -47,10 +48,14 @@ std::string header_error(const HeaderRecords& records);
 
 struct ParsedImage {
   std::optional<StationImage> image;
-  std::string error;  // set when there is no image
+  std::string error;    // set when there is no image
+  std::string warning;  // about an image that was still taken out
 };
 
-// Checks a whole raw file (header, then pixel pages) and takes its image out.
+// Checks a whole raw file (header, then pixel pages) and takes its image out. A file
+// longer than its binning needs, up to the largest image file (qxb writes the pages of the
+// binning set when it writes, which may have changed since the readout), gives its image
+// from the first pages, with a warning.
 ParsedImage parse_station_image(std::span<const uint8_t> file);
 
 }  // namespace qxfile

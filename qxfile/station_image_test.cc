@@ -18,7 +18,8 @@ TEST(StationImageTest, BinningGivesFileSizeAndGeometry) {
   const Case cases[] = {
       {1, 1, 512, 512, 524800, 512, 512}, {2, 2, 512, 512, 131584, 256, 256},
       {4, 4, 512, 512, 33280, 128, 128},  {2, 2, 300, 200, 131584, 150, 100},
-      {4, 2, 512, 512, 66048, 128, 256},
+      {4, 2, 512, 512, 66048, 128, 256},  {8, 8, 512, 512, 16896, 64, 64},
+      {8, 4, 512, 512, 16896, 64, 128},   {8, 8, 256, 512, 16896, 32, 64},
   };
   for (const Case& c : cases) {
     qx_test::ImageSpec spec = qx_test::auroral_image();
@@ -46,7 +47,6 @@ TEST(StationImageTest, ImpossibleHeadersAndWrongSizesAreNamed) {
   };
   const Case cases[] = {
       {"binning 3", [](qx_test::ImageSpec& s) { s.exp.sbin = 3; }, "binning 3x2"},
-      {"binning 8x8", [](qx_test::ImageSpec& s) { s.exp.sbin = s.exp.pbin = 8; }, "no pixel pages"},
       {"no lines", [](qx_test::ImageSpec& s) { s.exp.cols = 0; }, "region of 0 lines"},
       {"too wide", [](qx_test::ImageSpec& s) { s.exp.rows = 600; }, "of 600 pixels"},
       {"below binning", [](qx_test::ImageSpec& s) { s.exp.cols = 1; }, "smaller than its 2x2"},
@@ -66,6 +66,22 @@ TEST(StationImageTest, ImpossibleHeadersAndWrongSizesAreNamed) {
     EXPECT_NE(parsed.error.find(c.expected), std::string::npos) << c.what << ": " << parsed.error;
   }
   std::vector<uint8_t> file = qx_test::raw_image_file(qx_test::auroral_image());
+  // Longer than the binning needs, up to the largest image file: the first pages, a warning.
+  for (size_t size : {131584u + 16384u, 524800u}) {
+    std::vector<uint8_t> longer = file;
+    longer.resize(size, 0xEE);
+    ParsedImage parsed = parse_station_image(longer);
+    ASSERT_TRUE(parsed.image) << parsed.error;
+    EXPECT_EQ(parsed.image->pixels, parse_station_image(file).image->pixels);
+    EXPECT_EQ(parsed.warning, "size " + std::to_string(size) +
+                                  " bytes is more than its header's 2x2 binning needs (131584 "
+                                  "bytes); the rest is ignored");
+  }
+  EXPECT_EQ(parse_station_image(file).warning, "");
+  std::vector<uint8_t> longest = file;
+  longest.resize(524801);
+  EXPECT_EQ(parse_station_image(longest).error,
+            "size 524801 bytes does not match its header's 2x2 binning (131584 expected)");
   file.pop_back();
   EXPECT_EQ(parse_station_image(file).error,
             "size 131583 bytes does not match its header's 2x2 binning (131584 expected)");

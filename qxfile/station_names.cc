@@ -3,56 +3,28 @@
 
 #include <cctype>
 
+#include "image/image_names.h"
+#include "platform/clock.h"
 #include "qxfile/text.h"
 
 namespace qxfile {
 
 namespace {
 
+// Indexed by exp_type - 1, in the station's order of exposure types.
 constexpr ExposureType kExposureTypes[] = {
-    {1, 'A', "Auroral", "LIGHT", true},     {2, 'G', "Airglow", "LIGHT", true},
-    {3, 'B', "Bias", "BIAS", false},        {4, 'C', "Calibration", "LIGHT", true},
-    {5, 'D', "Dark current", "DARK", true}, {6, 'F', "Flat field", "FLAT", true},
+    {1, "Auroral", "LIGHT", true},     {2, "Airglow", "LIGHT", true},
+    {3, "Bias", "BIAS", false},        {4, "Calibration", "LIGHT", true},
+    {5, "Dark current", "DARK", true}, {6, "Flat field", "FLAT", true},
 };
-static_assert(std::size(kExposureTypes) == 6 && kExposureTypes[5].code == 6);
+static_assert(std::size(kExposureTypes) == image::kExposureTypeCount);
+static_assert([] {
+  for (size_t i = 0; i < std::size(kExposureTypes); ++i)
+    if (kExposureTypes[i].code != i + 1) return false;
+  return true;
+}());
 
-const ExposureType* type_of_letter(char letter) {
-  for (const ExposureType& t : kExposureTypes)
-    if (t.letter == std::toupper(static_cast<unsigned char>(letter))) return &t;
-  return nullptr;
-}
-
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  unsigned yoe = static_cast<unsigned>(y - era * 400);
-  unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
-struct Civil {
-  int year, month, day;
-};
-Civil civil_from_days(int64_t z) {
-  z += 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  unsigned doe = static_cast<unsigned>(z - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {int(int64_t(yoe) + era * 400 + (m <= 2)), int(m), int(d)};
-}
+constexpr platform::MicroTime kMicrosPerHundredth = platform::kMicrosPerSecond / 100;
 
 std::string moved_first_letter(std::string_view name, int by) {
   std::string moved(name);
@@ -63,9 +35,7 @@ std::string moved_first_letter(std::string_view name, int by) {
 }  // namespace
 
 const ExposureType* exposure_type(uint8_t code) {
-  for (const ExposureType& t : kExposureTypes)
-    if (t.code == code) return &t;
-  return nullptr;
+  return code >= 1 && code <= image::kExposureTypeCount ? &kExposureTypes[code - 1] : nullptr;
 }
 
 std::optional<double> exposure_seconds(const HeaderRecords& r) {
@@ -84,12 +54,11 @@ std::optional<double> exposure_seconds(const HeaderRecords& r) {
 std::optional<int64_t> exposure_start(const camera::MISC& misc) {
   const station::DateRecord& d = misc.exp_date;
   const station::TimeRecord& t = misc.exp_time;
-  if (d.year < 1900 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 ||
-      d.day > days_in_month(d.year, d.month))
-    return std::nullopt;
-  if (t.hour > 23 || t.minute > 59 || t.second > 59 || t.hundredths > 99) return std::nullopt;
-  int64_t days = days_from_civil(d.year, d.month, d.day);
-  return (days * 86400 + station::seconds_of_day(t)) * 100 + t.hundredths;
+  if (d.year < 1900 || d.year > 9999 || t.hundredths > 99) return std::nullopt;
+  std::optional<platform::MicroTime> at =
+      platform::from_civil_checked(d.year, d.month, d.day, t.hour, t.minute, t.second);
+  if (!at) return std::nullopt;
+  return *at / kMicrosPerHundredth + t.hundredths;
 }
 
 std::optional<std::string> exposure_start_iso(const camera::MISC& misc) {
@@ -99,31 +68,27 @@ std::optional<std::string> exposure_start_iso(const camera::MISC& misc) {
 }
 
 std::string iso_time(int64_t hundredths) {
-  int64_t seconds = hundredths / 100;
-  int64_t days = seconds / 86400;
-  if (seconds % 86400 < 0) --days;
-  int64_t in_day = seconds - days * 86400;
-  Civil c = civil_from_days(days);
-  return strprintf("%04d-%02d-%02dT%02d:%02d:%02d.%02d", c.year, c.month, c.day, int(in_day / 3600),
-                   int(in_day / 60 % 60), int(in_day % 60), int(hundredths - seconds * 100));
+  platform::CivilTime c = platform::to_civil(hundredths * kMicrosPerHundredth);
+  return strprintf("%04d-%02d-%02dT%02d:%02d:%02d.%02d", c.year, c.month, c.day, c.hour, c.minute,
+                   c.second, c.hundredths);
 }
 
 NameKind name_kind(std::string_view file_name) {
   if (!has_image_name_pattern(file_name)) return NameKind::kOther;
-  if (type_of_letter(file_name[0])) return NameKind::kRaw;
-  if (type_of_letter(static_cast<char>(file_name[0] - kCompressedLetterShift)))
-    return NameKind::kCompressed;
+  if (image::exposure_kind_of_letter(file_name[0])) return NameKind::kRaw;
+  char raw_letter = static_cast<char>(file_name[0] - image::kCompressedLetterShift);
+  if (image::exposure_kind_of_letter(raw_letter)) return NameKind::kCompressed;
   return NameKind::kOther;
 }
 
 std::string compressed_name(std::string_view raw) {
-  return name_kind(raw) == NameKind::kRaw ? moved_first_letter(raw, kCompressedLetterShift)
+  return name_kind(raw) == NameKind::kRaw ? moved_first_letter(raw, image::kCompressedLetterShift)
                                           : std::string(raw);
 }
 
 std::string raw_name(std::string_view compressed) {
   return name_kind(compressed) == NameKind::kCompressed
-             ? moved_first_letter(compressed, -kCompressedLetterShift)
+             ? moved_first_letter(compressed, -image::kCompressedLetterShift)
              : std::string(compressed);
 }
 

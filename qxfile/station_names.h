@@ -1,6 +1,7 @@
-// What the station's header values mean: exposure types with their file-name letters,
-// the exposure time in seconds, the exposure's date and time, and the names the station
-// gives its image files (raw, and LZW-compressed with the first letter moved up by 13).
+// What the station's header values mean: exposure types, the exposure time in seconds,
+// the exposure's date and time, and the names the station gives its image files (raw, and
+// LZW-compressed with the first letter moved up). Type letters, the letter shift and the
+// calendar are the station's own (image/image_names.h, platform/clock.h).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace qxfile {
 
 struct ExposureType {
   uint8_t code;          // exp_type
-  char letter;           // first letter of the raw file name
   const char* name;      // the station's name of the type
   const char* imagetyp;  // the FITS image type
   bool integrates;       // false for bias frames, which run no exposure
@@ -34,12 +34,10 @@ std::optional<std::string> exposure_start_iso(const camera::MISC& misc);
 // Hundredths since 1970 back to "2026-03-15T21:30:05.27".
 std::string iso_time(int64_t hundredths);
 
-constexpr int kCompressedLetterShift = 13;
-
 enum class NameKind { kRaw, kCompressed, kOther };
 // Whether a file name (without directories) of the station's pattern is that of a raw
 // image (first letter of an exposure type) or of a compressed one (that letter moved up
-// by 13); kOther for any other name. Letter case does not matter.
+// by image::kCompressedLetterShift); kOther for any other name. Letter case does not matter.
 NameKind name_kind(std::string_view file_name);
 // The other form's name; the name itself for kOther.
 std::string compressed_name(std::string_view raw_name);

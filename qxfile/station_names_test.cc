@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/image_names.h"
+#include "image/lzw_file.h"
 #include "tests/station_image_files.h"
 
 namespace qxfile {
@@ -30,6 +32,11 @@ TEST(StationNamesTest, ExposureStartIsCheckedAndWrittenInIso8601) {
   m.exp_date = {29, 2, 2024, 4, 0};
   m.exp_time = {23, 59, 59, 99};
   EXPECT_EQ(exposure_start_iso(m), "2024-02-29T23:59:59.99");
+  m.exp_date = {29, 2, 2000, 2, 0};  // a leap year by the 400-year rule
+  EXPECT_EQ(exposure_start_iso(m), "2000-02-29T23:59:59.99");
+  m.exp_date = {31, 12, 1969, 3, 0};  // before 1970: the hundredths count on, not back
+  EXPECT_EQ(exposure_start_iso(m), "1969-12-31T23:59:59.99");
+  m.exp_date = {29, 2, 2024, 4, 0};
   camera::MISC next = m;  // a hundredth later, over a leap day's midnight
   next.exp_date = {1, 3, 2024, 5, 0};
   next.exp_time = {0, 0, 0, 0};
@@ -37,7 +44,9 @@ TEST(StationNamesTest, ExposureStartIsCheckedAndWrittenInIso8601) {
   const std::pair<station::DateRecord, station::TimeRecord> invalid[] = {
       {{29, 2, 2026, 0, 0}, {0, 0, 0, 0}},  {{0, 0, 0, 0, 0}, {0, 0, 0, 0}},
       {{1, 13, 2026, 0, 0}, {0, 0, 0, 0}},  {{1, 1, 2026, 0, 0}, {24, 0, 0, 0}},
-      {{1, 1, 2026, 0, 0}, {0, 0, 0, 100}},
+      {{1, 1, 2026, 0, 0}, {0, 0, 0, 100}}, {{29, 2, 1900, 0, 0}, {0, 0, 0, 0}},
+      {{31, 4, 2026, 0, 0}, {0, 0, 0, 0}},  {{1, 1, 2026, 0, 0}, {0, 60, 0, 0}},
+      {{1, 1, 2026, 0, 0}, {0, 0, 60, 0}},  {{1, 1, 1899, 0, 0}, {0, 0, 0, 0}},
   };
   for (const auto& [date, time] : invalid) {
     m.exp_date = date;
@@ -63,6 +72,19 @@ TEST(StationNamesTest, RawAndCompressedNamesMoveTheFirstLetterBy13) {
                             "OTHER.TXT", "A15X3030.007", ""})
     EXPECT_EQ(name_kind(other), NameKind::kOther) << other;
   EXPECT_TRUE(has_image_name_pattern("E1513030.007"));  // the pattern, not a type letter
+}
+
+TEST(StationNamesTest, EveryNameTheStationGivesIsReadAsItsKind) {
+  for (int type = 1; type <= image::kExposureTypeCount; ++type) {
+    const image::ExposureKind& kind = *image::exposure_kind(type);
+    std::string raw = image::image_file_name(kind, 7, 1, 4, 30, 12);
+    std::string compressed = image::compressed_file_path(raw);
+    EXPECT_EQ(name_kind(raw), NameKind::kRaw) << raw;
+    EXPECT_EQ(name_kind(compressed), NameKind::kCompressed) << compressed;
+    EXPECT_EQ(compressed_name(raw), compressed);
+    EXPECT_EQ(raw_name(compressed), raw);
+    EXPECT_TRUE(exposure_type(uint8_t(type))) << type;
+  }
 }
 
 }  // namespace

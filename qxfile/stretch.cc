@@ -1,15 +1,24 @@
 // Percentile stretch and the grey picture of an image.
 #include "qxfile/stretch.h"
 
+#include <algorithm>
+
 namespace qxfile {
 
-Stretch auto_stretch(const Histogram& counts) {
+uint16_t converter_ceiling(const camera::CAM_SYS& sys) {
+  unsigned bits = sys.data_bits();
+  if (bits < 1 || bits > 16) return kStationCeiling;
+  return static_cast<uint16_t>((1u << bits) - 1);
+}
+
+Stretch auto_stretch(const Histogram& counts, uint16_t ceiling) {
+  ceiling = std::max<uint16_t>(ceiling, 1);
   Stretch s;
   s.black = counts.percentile(kBlackPercentile);
   uint16_t white = counts.percentile(kWhitePercentile);
-  if (white <= s.black) {  // a flat picture: its level shows black
-    if (s.black == 65535) s.black = 65534;
-    white = s.black + 1;
+  if (white <= s.black) {  // flat: the level on the converter's scale
+    s.black = 0;
+    white = ceiling;
   }
   s.white = white;
   return s;

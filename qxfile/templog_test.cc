@@ -3,8 +3,11 @@
 #include "qxfile/templog.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "camera/cameras.h"
 #include "station/date_time.h"
@@ -13,6 +16,7 @@
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
 #include "tests/station_fixture.h"
+#include "qxfile/commands.h"
 #include "tests/station_image_files.h"
 
 namespace qxfile {
@@ -93,6 +97,39 @@ TEST(TemplogTest, PlotDrawsBothCamerasChannelsWithReadings) {
     EXPECT_GT(ccd, inside) << "the colder CCD is drawn lower, panel at " << top;
     EXPECT_EQ(mean_row(plot, kExt, plot_top, plot_bottom), -1) << "tee has no readings";
   }
+}
+
+TEST(TemplogTest, APlotAloneDrawsOnlyThePlot) {
+  char name[] = "/tmp/qxfile-templog-XXXXXX";
+  std::string dir = mkdtemp(name);
+  qx_test::write_bytes(dir + "/QX_TEMP.LOG", log_file({log_record(0, 0, -423, 215)}));
+  struct Case {
+    bool csv;
+    std::string plot;
+    const char* table_begins;  // nullptr: no table
+  };
+  const Case cases[] = {
+      {false, "", "date       time"},
+      {true, "", "date,time,camera"},
+      {false, dir + "/plot.png", nullptr},
+      {true, dir + "/plot.png", "date,time,camera"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir + "/plot.png");
+    Io io{std::tmpfile(), std::tmpfile(), false, 1};
+    EXPECT_EQ(run_templog(dir + "/QX_TEMP.LOG", c.csv, c.plot, io), 0);
+    std::string out(4096, '\0');
+    std::rewind(io.out);
+    out.resize(std::fread(out.data(), 1, out.size(), io.out));
+    if (c.table_begins)
+      EXPECT_EQ(out.rfind(c.table_begins, 0), 0u) << out;
+    else
+      EXPECT_EQ(out, "");
+    EXPECT_EQ(std::filesystem::exists(dir + "/plot.png"), !c.plot.empty());
+    std::fclose(io.out);
+    std::fclose(io.err);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 class TemplogStationTest : public qx_test::StationTest {};

@@ -1,11 +1,10 @@
-// Screen capture and PNG output (libpng's simplified writer, colour-mapped).
+// Screen capture and its PNG file (palette indices and their colours).
 #include "sim/screen_picture.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+
+#include "platform/png_file.h"
 
 namespace sim {
 
@@ -32,25 +31,9 @@ ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac,
 }
 
 bool write_picture_png(const ScreenPicture& picture, const std::string& path, std::string& error) {
-  std::string temporary = path + ".tmp";
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kPictureWidth;
-  image.height = kPictureHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 256;
-  if (!png_image_write_to_file(&image, temporary.c_str(), 0, picture.pixels.data(), kPictureWidth,
-                               picture.palette.data())) {
-    error = image.message[0] ? image.message : std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  platform::PngPicture png{kPictureWidth, kPictureHeight, platform::PngKind::kPalette,
+                           picture.pixels, picture.palette, true};
+  return platform::write_png_file(path, png, error);
 }
 
 }  // namespace sim

@@ -115,7 +115,8 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
     std::string raw = path;
     raw[raw.size() - name.size()] = 'A';
     if (before.count(raw)) continue;  // killed while compressing: the image stayed
-    RunResult expand = run_piped("qxfile", {"expand", scratch() + path, "-o", scratch() + "x"}, "");
+    RunResult expand =
+        run_piped("qxfile", {"expand", "--force", scratch() + path, "-o", scratch() + "x"}, "");
     EXPECT_EQ(expand.status, 0) << path << expand.err;
     EXPECT_EQ(fs::file_size(scratch() + "x"), 131584u) << path;
     ++images;

@@ -21,21 +21,6 @@ namespace {
 
 RunResult qxfile(const std::vector<std::string>& args) { return run_piped("qxfile", args, ""); }
 
-// The counts of a FITS image, read with cfitsio; empty when it cannot be read.
-std::vector<uint16_t> fits_counts(const std::string& path, long* width, long* lines) {
-  fitsfile* f = nullptr;
-  int status = 0, naxis = 0, bitpix = 0, any_null = 0;
-  long axes[2] = {};
-  fits_open_diskfile(&f, path.c_str(), READONLY, &status);
-  fits_get_img_param(f, 2, &bitpix, &naxis, axes, &status);
-  std::vector<uint16_t> counts(status ? 0 : size_t(axes[0] * axes[1]));
-  fits_read_img(f, TUSHORT, 1, long(counts.size()), nullptr, counts.data(), &any_null, &status);
-  int close_status = 0;
-  if (f) fits_close_file(f, &close_status);
-  *width = axes[0], *lines = axes[1];
-  return status ? std::vector<uint16_t>{} : counts;
-}
-
 void check_image(const std::string& file, const std::string& work) {
   SCOPED_TRACE(file);
   qxfile::LoadResult loaded = qxfile::load_image_file(file);
@@ -79,6 +64,20 @@ void check_image(const std::string& file, const std::string& work) {
 }
 
 }  // namespace
+
+std::vector<uint16_t> fits_counts(const std::string& path, long* width, long* lines) {
+  fitsfile* f = nullptr;
+  int status = 0, naxis = 0, bitpix = 0, any_null = 0;
+  long axes[2] = {};
+  fits_open_diskfile(&f, path.c_str(), READONLY, &status);
+  fits_get_img_param(f, 2, &bitpix, &naxis, axes, &status);
+  std::vector<uint16_t> counts(status ? 0 : size_t(axes[0] * axes[1]));
+  fits_read_img(f, TUSHORT, 1, long(counts.size()), nullptr, counts.data(), &any_null, &status);
+  int close_status = 0;
+  if (f) fits_close_file(f, &close_status);
+  *width = axes[0], *lines = axes[1];
+  return status ? std::vector<uint16_t>{} : counts;
+}
 
 int expect_qxfile_round_trips(const std::string& dir, const std::string& scratch) {
   std::vector<qxfile::PathError> errors;

@@ -1,20 +1,19 @@
-// Making station image files for tests from the records and the LZW codec.
+// Making station image files for tests from the records, the station's names and the LZW
+// codec.
 #include "tests/station_image_files.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "camera/cameras.h"
+#include "image/file_writer.h"
+#include "image/image_names.h"
 #include "image/lzw_codec.h"
+#include "image/lzw_file.h"
 
 namespace qx_test {
-
-namespace {
-constexpr char kTypeLetters[] = "?AGBCDF";
-constexpr const char* kTypeDirs[] = {"", "AURORAL", "AIRGLOW", "BIAS", "CALIB", "DARK", "FLAT"};
-}  // namespace
 
 ImageSpec auroral_image(int cam) {
   // The station's own start-up values, taken from its records code and put back after.
@@ -78,7 +77,7 @@ std::vector<uint8_t> raw_image_file(const ImageSpec& spec) {
   camera::set_header_misc(file.data(), spec.misc);
   camera::set_header_sys(file.data(), spec.sys);
   camera::set_header_exp(file.data(), spec.exp);
-  int pages = 32 / (spec.exp.sbin * spec.exp.pbin);
+  int pages = image::image_pages(spec.exp.sbin, spec.exp.pbin);
   std::vector<uint16_t> pixels(size_t(pages) * 8192, 0);
   int width = spec.exp.rows / spec.exp.pbin, lines = spec.exp.cols / spec.exp.sbin;
   for (int line = 0; line < lines; ++line)
@@ -90,21 +89,18 @@ std::vector<uint8_t> raw_image_file(const ImageSpec& spec) {
 }
 
 std::string station_file_name(const ImageSpec& spec, int sequence) {
-  long seconds = spec.misc.exp_scale == 1       ? spec.exp.exposure / 1000
-                 : spec.misc.exp_scale == 60000 ? spec.exp.exposure * 60
-                                                : spec.exp.exposure;
-  if (seconds > 999) seconds = 999;
-  char name[32];
-  std::snprintf(name, sizeof name, "%c%02d%d%d%03ld.%03d", kTypeLetters[spec.misc.exp_type],
-                spec.misc.exp_date.day, spec.misc.cam_no, spec.misc.filter_wheel, seconds,
-                sequence);
-  return name;
+  const camera::MISC& m = spec.misc;
+  int seconds = image::exposure_seconds(m.exp_scale, spec.exp.exposure);
+  return image::image_file_name(*image::exposure_kind(m.exp_type), m.exp_date.day, m.cam_no,
+                                m.filter_wheel, seconds, sequence);
 }
 
 std::string station_directory(const ImageSpec& spec) {
-  int type = spec.misc.exp_type;
-  std::string dir = std::string(kTypeDirs[type]) + "/CAM" + std::to_string(spec.misc.cam_no);
-  if (type != 3 && type != 5) dir += "/FILT" + std::to_string(spec.misc.filter_wheel);
+  const camera::MISC& m = spec.misc;
+  std::string dir =
+      image::image_directory(*image::exposure_kind(m.exp_type), m.cam_no, m.filter_wheel);
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  dir.pop_back();  // the trailing separator
   return dir;
 }
 
@@ -112,14 +108,14 @@ std::string write_station_image(const std::string& root, const ImageSpec& spec, 
                                 bool compressed) {
   std::string dir = root + "/" + station_directory(spec);
   std::filesystem::create_directories(dir);
-  std::string name = station_file_name(spec, sequence);
+  std::string path = dir + "/" + station_file_name(spec, sequence);
   std::vector<uint8_t> bytes = raw_image_file(spec);
   if (compressed) {
-    name[0] = static_cast<char>(name[0] + 13);
+    path = image::compressed_file_path(path);
     bytes = image::lzw_compress(bytes);
   }
-  write_bytes(dir + "/" + name, bytes);
-  return dir + "/" + name;
+  write_bytes(path, bytes);
+  return path;
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {

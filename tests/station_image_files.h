@@ -36,7 +36,8 @@ int arc_line(int index);
 // The raw file: the 512-byte header, then the pixel pages.
 std::vector<uint8_t> raw_image_file(const ImageSpec& spec);
 
-// The station's name ("A1502030.000") and directory ("AURORAL/CAM0/FILT2") of the image.
+// The station's name ("A1502030.000") and directory ("AURORAL/CAM0/FILT2") of the image,
+// made by the station's own naming code.
 std::string station_file_name(const ImageSpec& spec, int sequence);
 std::string station_directory(const ImageSpec& spec);
 

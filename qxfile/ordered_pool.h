@@ -1,0 +1,65 @@
+// Work spread over threads with its results taken in order: the slow part of each item
+// runs on worker threads, what must happen one item after the other (writing, reporting)
+// runs on the calling thread in the items' order, as a plain loop would do it.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace qxfile {
+
+// Runs work(i) for each i in [0, count) on up to `jobs` threads, and take(i, result) on the
+// calling thread in order of i. At most 2 * jobs results wait to be taken, so memory
+// stays bounded. With one job (or one item) no thread is started.
+template <typename Result>
+void in_order(size_t count, unsigned jobs, const std::function<Result(size_t)>& work,
+              const std::function<void(size_t, Result&)>& take) {
+  jobs = unsigned(std::clamp<size_t>(std::min<size_t>(jobs, count), 1, 256));
+  if (jobs == 1) {
+    for (size_t i = 0; i < count; ++i) {
+      Result r = work(i);
+      take(i, r);
+    }
+    return;
+  }
+  std::vector<std::optional<Result>> results(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, taken = 0;
+  const size_t ahead = 2 * size_t(jobs);
+  auto worker = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return next >= count || next < taken + ahead; });
+      if (next >= count) return;
+      size_t i = next++;
+      lock.unlock();
+      Result r = work(i);
+      lock.lock();
+      results[i] = std::move(r);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
+  for (size_t i = 0; i < count; ++i) {
+    Result r;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return results[i].has_value(); });
+      r = std::move(*results[i]);
+      results[i].reset();
+      taken = i + 1;
+    }
+    changed.notify_all();
+    take(i, r);
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace qxfile

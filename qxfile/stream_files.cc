@@ -1,0 +1,132 @@
+// Chunked input files; output files through temporary names, and standard output.
+#include "qxfile/stream_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "qxfile/text.h"
+
+namespace qxfile {
+
+namespace {
+
+// A hidden name beside `path`, unique in this process and among processes.
+std::string temporary_name(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path p(path);
+  std::string name = strprintf(".%s.%ld-%u.part", p.filename().c_str(), long(getpid()),
+                               counter.fetch_add(1));
+  return (p.parent_path() / name).string();
+}
+
+// Renames without replacing an existing file; where the file system cannot do that in one
+// step, checks first.
+bool rename_no_replace(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (access(to, F_OK) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from, to) == 0;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool InputFile::open(const std::string& path, std::string* error) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    *error = strprintf("cannot open: %s", std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = strprintf("cannot read: %s", std::strerror(EISDIR));
+    return false;
+  }
+  size_ = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  buffer_.reset(new uint8_t[kChunk]);
+  return true;
+}
+
+std::span<const uint8_t> InputFile::next(std::string* error) {
+  for (;;) {
+    ssize_t n = read(fd_, buffer_.get(), kChunk);
+    if (n >= 0) return {buffer_.get(), size_t(n)};
+    if (errno == EINTR) continue;
+    *error = strprintf("cannot read: %s", std::strerror(errno));
+    return {};
+  }
+}
+
+std::string already_exists_message(const std::string& path) {
+  return path + " already exists; not replaced (--force replaces it)";
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0 || temporary_.empty()) return;
+  close(fd_);
+  unlink(temporary_.c_str());
+}
+
+bool OutputFile::open(const std::string& path, std::string* error) {
+  path_ = path;
+  if (path == "-") {
+    fd_ = STDOUT_FILENO;
+    return true;
+  }
+  temporary_ = temporary_name(path);
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ >= 0) return true;
+  *error = strprintf("cannot create %s: %s", path.c_str(), std::strerror(errno));
+  temporary_.clear();
+  return false;
+}
+
+bool OutputFile::write(std::span<const uint8_t> bytes, std::string* error) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = strprintf("cannot write %s: %s", path_.c_str(),
+                         n < 0 ? std::strerror(errno) : "nothing written");
+      return false;
+    }
+    bytes = bytes.subspan(size_t(n));
+  }
+  return true;
+}
+
+bool OutputFile::commit(bool replace, std::string* error) {
+  if (temporary_.empty()) return true;  // standard output
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    *error = strprintf("cannot write %s: %s", path_.c_str(), std::strerror(errno));
+  } else if (replace ? std::rename(temporary_.c_str(), path_.c_str()) == 0
+                     : rename_no_replace(temporary_.c_str(), path_.c_str())) {
+    temporary_.clear();
+    return true;
+  } else {
+    *error = errno == EEXIST && !replace
+                 ? already_exists_message(path_)
+                 : strprintf("cannot write %s: %s", path_.c_str(), std::strerror(errno));
+  }
+  unlink(temporary_.c_str());
+  temporary_.clear();
+  return false;
+}
+
+}  // namespace qxfile
