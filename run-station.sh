@@ -11,4 +11,6 @@ cp -n tools/demo/files/* "$demo/files/" 2>/dev/null || true
 cp -n tools/demo/scripts/* "$demo/scripts/" 2>/dev/null || true
 cd "$demo"
 export QX_LOG="$demo/logs" QX_IMAGE="$demo/images" QX_SCRIPT="$demo/scripts" QX_FILES="$demo/files"
+export QX_SIM="${QX_SIM:-$demo/files/sim.txt}"
+export PATH="$top/build:$PATH"  # qxfile for the scripts
 exec "$top/build/qx" "$@"

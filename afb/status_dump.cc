@@ -1,9 +1,10 @@
 // The status dump `stat`: the selected camera's MISC, CAM_EXP and CAM_SYS fields as
-// they stand, two values a line (qxb lays the MISC part out differently).
+// they stand, two values a line (qxb lays the MISC part out differently), then the site.
 #include "afb/afb_commands.h"
 #include "camera/cameras.h"
 #include "interp/program.h"
 #include "interp/report.h"
+#include "station/site.h"
 
 namespace afb {
 
@@ -92,6 +93,8 @@ Position cmd_stat(Position p) {
     misc_part(*camera::current.misc);
   }
   exp_sys_part(*camera::current.exp, *camera::current.sys);
+  // Added after the records: where the station stands.
+  report_msg(kNormal, "site        = %s\n", station::site_text().c_str());
   return p;
 }
 

@@ -7,6 +7,7 @@
 #include "afb/afb_link_fixture.h"
 #include "interp/parser.h"
 #include "interp/program.h"
+#include "station/site.h"
 
 namespace afb {
 namespace {
@@ -52,7 +53,8 @@ const char kExpSysPart[] =
     "mpp_mode    =    1\n"
     "clr_cnt     =    5\n"
     "row_shift   =    0\n"
-    "\n";
+    "\n"
+    "site        = none\n";
 
 TEST_F(StatusDumpTest, ShowsTheRecordsTwoValuesALine) {
   fill_camera_zero();
@@ -101,6 +103,14 @@ TEST_F(StatusDumpTest, BeforeAnyQueryTheBoardFieldsAreZeroAndCameraOneShowsItsCo
   EXPECT_NE(out.find("AFB id      =    0       filter wheel=    0"), std::string::npos);
   EXPECT_NE(out.find("tcf         =    0       minus15     =    0\n"), std::string::npos);
   EXPECT_NE(out.find("at200_id    =    3\n"), std::string::npos);
+}
+
+TEST_F(StatusDumpTest, EndsWithTheSite) {
+  station::site = station::SiteRecord{true, astro::Site{-69.0, -39.58, 20}, -3};
+  run_line("stat");
+  station::reset_site();
+  std::string out = take_output();
+  EXPECT_TRUE(out.ends_with("row_shift   =    0\n\nsite        = 69.000 S 39.580 W 20 m, UT-3\n")) << out;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 constexpr char kQuickLook[] = "-qlook 1 1\n";
 constexpr char kBusyStartup[] =
     "-log -temperature_log -display -interval 1 3 -location \"fuzz ridge\"\n"
+    "-site 69.65 18.96 100 -utc_offset 1\n"
     "-camera 1 2 -filter 0 clear -filter 1 5577 -lens fish -operator qx\n"
     "-camera 0 1 -filter 2 6300 -azimuth north\n"
     "-afb 0 0 -tei 500 -300 -plus5 200 -afb 1 1 -td 100 0\n";

@@ -11,6 +11,7 @@
 #include "interp/builtins.h"
 #include "interp/program.h"
 #include "interp/symbols.h"
+#include "station/sun_commands.h"
 
 namespace interp {
 
@@ -83,10 +84,14 @@ constexpr Entry kTable[] = {
     command("fstat", afb::cmd_fstat),
     command("afbx", afb::cmd_afbx),
     command("compress", camera::cmd_compress),
+    command("dusk", station::cmd_dusk),
+    command("dawn", station::cmd_dawn),
+    command("sun", station::cmd_sun),
 };
 
 static_assert(std::size(kTable) == kRegisteredCount);
-static_assert(kRegisteredCount == 56);
+static_assert(kCmdCompress + 1 == 56);  // the station's own table
+static_assert(kSymbolCount - kRegisteredCount == kFreeSymbols);
 static_assert(std::string_view(kTable[kSymEnd].name) == "end");
 static_assert(std::string_view(kTable[kCmdSel].name) == "sel");
 static_assert(std::string_view(kTable[kCmdStat].name) == "stat");

@@ -4,7 +4,8 @@
 
 namespace interp {
 
-// Indices of the registered symbols.
+// Indices of the registered symbols: the station's own table, then the commands added
+// after it (the sun at the site), so that every index before them stays as it was.
 enum CommandIndex {
   kCmdDate, kCmdPrint, kCmdDo, kCmdBegin, kSymEnd, kCmdStop,
   kConstRun, kConstOpen, kConstClose, kConstLow, kConstHigh, kConstOn, kConstOff,
@@ -14,6 +15,7 @@ enum CommandIndex {
   kCmdCfifo, kCmdFccd, kCmdGain, kCmdPb, kCmdPre, kCmdRm, kCmdRoi, kCmdRr, kCmdSb, kCmdSh,
   kCmdUnload, kCmdType, kCmdScale, kCmdExpose, kCmdTp, kCmdRd, kCmdWthd, kCmdBin4x4,
   kCmdView, kCmdOpmode, kCmdFstat, kCmdAfbx, kCmdCompress,
+  kCmdDusk, kCmdDawn, kCmdSun,
   kRegisteredCount
 };
 

@@ -1,4 +1,4 @@
-// The symbol table: every token of a line becomes a reference to one of its 80
+// The symbol table: every token of a line becomes a reference to one of its 83
 // entries. Registered commands and constants fill the low indices for the whole run;
 // numbers, strings and new names of a line take the lowest free slots and live until
 // the next console line clears them. Their names live in the 200-byte name buffer.
@@ -33,7 +33,10 @@ struct Symbol {
   Handler handler;  // SYM_COMMAND only
 };
 
-constexpr int kSymbolCount = 80;
+// The registered symbols (the station's 56 and the 3 commands added after them) and
+// the 24 free slots that a line, or a script and the scripts it calls, may fill.
+constexpr int kFreeSymbols = 24;
+constexpr int kSymbolCount = 56 + 3 + kFreeSymbols;
 constexpr int kNameBufferSize = 200;
 
 extern Symbol symbol_table[kSymbolCount];

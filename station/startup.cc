@@ -20,6 +20,7 @@
 #include "station/date_time.h"
 #include "station/directories.h"
 #include "station/sample_history.h"
+#include "station/site.h"
 #include "station/startup_file.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
@@ -105,6 +106,7 @@ void startup(int argc, char** argv) {
   open_data_file();
   build_view_mask();
   reset_station_settings();
+  reset_site();
   interp::quiet_errors = 0;
 
   CommandLine command_line = read_command_line(argc, argv);

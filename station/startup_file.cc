@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <regex>
 #include <string_view>
 
 #include "afb/afb_tables.h"
@@ -14,6 +16,7 @@
 #include "station/command_log.h"
 #include "station/date_time.h"
 #include "station/directories.h"
+#include "station/site.h"
 #include "station/startup.h"
 #include "station/startup_words.h"
 #include "station/station_settings.h"
@@ -23,10 +26,13 @@ namespace station {
 
 namespace {
 
-enum Keyword { kTemperatureLog, kLog, kQlook, kDisplay, kInterval, kLocation, kCamera, kAfb, kStop };
-constexpr const char* kKeywords[] = {"temperature_log", "log", "qlook", "display", "interval",
-                                     "location", "camera", "afb", "stop"};
-static_assert(std::size(kKeywords) == kStop + 1);
+// The site and the clock's offset come after the station's own keywords, so that every
+// word and prefix before them ("-s" is stop) means what it always meant.
+enum Keyword { kTemperatureLog, kLog, kQlook, kDisplay, kInterval, kLocation, kCamera, kAfb, kStop,
+               kSite, kUtcOffset };
+constexpr const char* kKeywords[] = {"temperature_log", "log", "qlook", "display", "interval", "location",
+                                     "camera", "afb", "stop", "site", "utc_offset"};
+static_assert(std::size(kKeywords) == kUtcOffset + 1);
 
 enum CameraKeyword { kFilter, kLens, kAzimuth, kOperator };
 constexpr const char* kCameraKeywords[] = {"filter", "lens", "azimuth", "operator"};
@@ -50,10 +56,20 @@ std::string_view after_first(const std::string& word) {
   return word.empty() ? std::string_view() : std::string_view(word).substr(1);
 }
 
+// A decimal number: digits with an optional sign and decimal point ("-33.9", "16", ".5").
+std::optional<double> decimal(const std::string& word) {
+  static const std::regex kDecimal(R"([-+]?([0-9]+\.?[0-9]*|\.[0-9]+))");
+  if (!std::regex_match(word, kDecimal)) return std::nullopt;
+  return std::strtod(word.c_str(), nullptr);
+}
+
 // C's atoi on the leading '-' and digits: "--5" gives 0, "1-2" gives 1.
 int16_t convert(const std::string& word) {
   return static_cast<int16_t>(std::atoi(word.c_str()));
 }
+
+constexpr double kLowestElevation = -500;   // metres: the shores of the Dead Sea
+constexpr double kHighestElevation = 9000;  // above the highest summit
 
 class Reader {
  public:
@@ -66,10 +82,13 @@ class Reader {
   // A word the keyword needs: the end of the file here is fatal.
   std::string value(const char* keyword);
   int16_t number(const char* keyword);
+  // A decimal value within [low, high]; `range_message` when outside.
+  double decimal_value(const char* keyword, double low, double high, const char* range_message);
   // The optional file name of a log keyword; false when the next word (kept) is a keyword.
   std::string file_name(const char* fallback);
   void camera_block();
   void afb_block();
+  void site_values();
 
   StartupWords words_;
   std::string path_;
@@ -95,6 +114,30 @@ int16_t Reader::number(const char* keyword) {
   std::string w = value(keyword);
   if (w.find_first_not_of("-0123456789") != std::string::npos) fatal("ERROR: Numeric value expected.\n");
   return convert(w);
+}
+
+double Reader::decimal_value(const char* keyword, double low, double high, const char* range_message) {
+  std::string w = value(keyword);
+  std::optional<double> v = decimal(w);
+  if (!v) fatal("ERROR: Decimal value expected, not '" + w + "', in startup file '" + path_ + "'\n");
+  if (*v < low || *v > high) fatal(range_message);
+  return *v;
+}
+
+// Latitude and longitude, then the elevation when the next word is a number (else that
+// word is the next keyword).
+void Reader::site_values() {
+  site.place.latitude = decimal_value("site", -90, 90, "ERROR: Latitude must be -90 thru 90\n");
+  site.place.longitude = decimal_value("site", -180, 180, "ERROR: Longitude must be -180 thru 180\n");
+  site.place.elevation = 0;
+  site.known = true;
+  have_word_ = read(word_);
+  if (!have_word_ || !decimal(word_)) return;
+  have_word_ = false;
+  const double elevation = *decimal(word_);
+  if (elevation < kLowestElevation || elevation > kHighestElevation)
+    fatal("ERROR: Elevation must be -500 thru 9000 metres\n");
+  site.place.elevation = elevation;
 }
 
 std::string Reader::file_name(const char* fallback) {
@@ -204,6 +247,12 @@ void Reader::run() {
       case kStop:
         settings.stop[0] = convert(value(name));
         settings.stop[1] = convert(value(name));
+        break;
+      case kSite:
+        site_values();
+        break;
+      case kUtcOffset:
+        site.utc_offset = decimal_value(name, -14, 14, "ERROR: UTC offset must be -14 thru 14 hours\n");
         break;
     }
     if (!have_word_) have_word_ = read(word_);

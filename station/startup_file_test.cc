@@ -14,6 +14,7 @@
 #include "station/command_log.h"
 #include "station/date_time.h"
 #include "station/directories.h"
+#include "station/site.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
 #include "tests/param_names.h"
@@ -31,6 +32,7 @@ class StartupFileTest : public qx_test::StationTest {
     camera::select_camera(0);
     afb::clear_afb_tables();
     reset_station_settings();
+    reset_site();
     directories.log = scratch();
     read_date_now();
   }
@@ -168,9 +170,49 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty quoted word ends a block like any word that is no sub-keyword.
         FatalCase{"EmptyWordInACameraBlock", "-camera 0 1 \"\"", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
         FatalCase{"EmptyWordInAnAfbBlock", "-afb 1 1 \"\" -td 1 2", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
-        FatalCase{"ValueMissingAtTheEnd", "-interval 15", "ERROR: Value expected after '-interval' at the end of startup file 'PATH'\n", 255}),
+        FatalCase{"ValueMissingAtTheEnd", "-interval 15", "ERROR: Value expected after '-interval' at the end of startup file 'PATH'\n", 255},
+        FatalCase{"DecimalCommaInTheLatitude", "-site 78,1 16", "ERROR: Decimal value expected, not '78,1', in startup file 'PATH'\n", 255},
+        FatalCase{"WordForTheLongitude", "-site 78.1 east", "ERROR: Decimal value expected, not 'east', in startup file 'PATH'\n", 255},
+        FatalCase{"ExponentInTheLatitude", "-site 1e2 16", "ERROR: Decimal value expected, not '1e2', in startup file 'PATH'\n", 255},
+        FatalCase{"LatitudeBeyond90", "-site 90.5 16", "ERROR: Latitude must be -90 thru 90\n", 255},
+        FatalCase{"LongitudeBeyond180", "-site 78 -180.1", "ERROR: Longitude must be -180 thru 180\n", 255},
+        FatalCase{"ElevationAbove9000", "-site 78 16 9500", "ERROR: Elevation must be -500 thru 9000 metres\n", 255},
+        FatalCase{"ElevationWithAUnit", "-site 78 16 520m", "ERROR: Unknown keyword '520m' in startup file 'PATH'\n", 1},
+        FatalCase{"SiteValuesMissingAtTheEnd", "-site 78", "ERROR: Value expected after '-site' at the end of startup file 'PATH'\n", 255},
+        FatalCase{"UtcOffsetBeyond14", "-utc_offset +15", "ERROR: UTC offset must be -14 thru 14 hours\n", 255},
+        FatalCase{"UtcOffsetAWord", "-utc_offset one", "ERROR: Decimal value expected, not 'one', in startup file 'PATH'\n", 255}),
     qx_test::CaseNamedBy<&FatalCase::name>());
 // clang-format on
+
+// The site's keywords come after the station's own: "-s" is still stop, "-si" is the site.
+TEST_F(StartupFileTest, SiteAndUtcOffset) {
+  read("-s 1 2 -si 78.148 16.043 520 -u 1\n");
+  EXPECT_EQ(settings.stop[0], 1);
+  EXPECT_EQ(settings.stop[1], 2);
+  ASSERT_TRUE(site.known);
+  EXPECT_DOUBLE_EQ(site.place.latitude, 78.148);
+  EXPECT_DOUBLE_EQ(site.place.longitude, 16.043);
+  EXPECT_DOUBLE_EQ(site.place.elevation, 520);
+  EXPECT_DOUBLE_EQ(site.utc_offset, 1);
+  EXPECT_EQ(site_text(), "78.148 N 16.043 E 520 m, UT+1");
+  // Without an elevation the next word is the next keyword; south and west are negative.
+  read("-site -33.9 -70.5 -interval 5 50\n-UTC_OFFSET -4.5");
+  EXPECT_DOUBLE_EQ(site.place.elevation, 0);
+  EXPECT_EQ(settings.status_interval, 50);
+  EXPECT_EQ(site_text(), "33.900 S 70.500 W 0 m, UT-4.5");
+  // At the end of the file, too; a negative elevation is a number, not a keyword.
+  read("-site 31.5 35.4");
+  EXPECT_DOUBLE_EQ(site.place.latitude, 31.5);
+  read("-site 31.5 35.4 -420");
+  EXPECT_DOUBLE_EQ(site.place.elevation, -420);
+}
+
+TEST_F(StartupFileTest, QxbKnowsTheSiteKeywordsToo) {
+  interp::set_program(interp::Program::kQxb);
+  read("-site 69.65 18.96 100 -utc_offset 2");
+  EXPECT_TRUE(site.known);
+  EXPECT_DOUBLE_EQ(site.utc_offset, 2);
+}
 
 TEST_F(StartupFileTest, QxbHasNoQlookKeyword) {
   interp::set_program(interp::Program::kQxb);

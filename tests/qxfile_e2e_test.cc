@@ -218,7 +218,7 @@ TEST_F(QxfileE2E, OutputsGoWhereOSaysAndAreReplacedOnlyWithForce) {
 
 // The stream of `strings` codes that expands to the most zeros for its size: each code
 // names the string it completes, one byte longer than the one before. Without its end
-// code when `hostile`. (The sanitizer build, which skips the test below, does not use it.)
+// code when `hostile`. (The sanitizer build skips the one test that uses it.)
 [[maybe_unused]] std::vector<uint8_t> zero_bomb(uint32_t strings, bool hostile, uint64_t* zeros) {
   std::vector<uint8_t> stream;
   image::BitWriter bits([&](std::span<const uint8_t> piece) {

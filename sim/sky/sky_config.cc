@@ -2,8 +2,12 @@
 #include "sim/sky/sky_config.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,35 @@ SkyConfig& config() {
   return c;
 }
 
+// Decimal numbers separated by blanks ("69.65 18.96 100"); nullopt when any is not one.
+std::optional<std::vector<double>> decimals(const std::string& text) {
+  std::vector<double> values;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    char* end = nullptr;
+    double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    values.push_back(v);
+  }
+  return values;
+}
+
+// sky.site = LAT LON [ELEVATION] and sky.utc_offset = HOURS: where the sky is.
+std::optional<SkyPlace> read_place(platform::Settings& settings) {
+  std::optional<std::vector<double>> offset = decimals(settings.get_string("sky.utc_offset", "0"));
+  if (!offset || offset->size() != 1 || std::fabs(offset->front()) > 14) {
+    settings.reject("sky.utc_offset", "hours from -14 to 14 expected");
+    offset = std::vector<double>{0};
+  }
+  if (!settings.has("sky.site")) return std::nullopt;
+  std::optional<std::vector<double>> v = decimals(settings.get_string("sky.site", ""));
+  if (!v || v->size() < 2 || v->size() > 3 || std::fabs((*v)[0]) > 90 || std::fabs((*v)[1]) > 180) {
+    settings.reject("sky.site", "LATITUDE LONGITUDE [ELEVATION] expected (degrees north and east, metres)");
+    return std::nullopt;
+  }
+  return SkyPlace{astro::Site{(*v)[0], (*v)[1], v->size() == 3 ? (*v)[2] : 0.0}, offset->front()};
+}
+
 std::vector<std::string> band_names() {
   std::vector<std::string> names;
   for (int b = 0; b < kFilterBandCount; ++b)
@@ -45,6 +78,7 @@ void configure_sky(platform::Settings& settings) {
   options.seed = static_cast<uint64_t>(
       settings.get_int("sky.seed", static_cast<int64_t>(kDefaultSkySeed), 0, 0xFFFFFFFF));
   options.aurora = settings.get_int("sky.aurora", 1, 0, 1) == 1;
+  options.place = read_place(settings);
   if (!(options == c.options)) c.scene.reset();
   c.options = options;
   std::vector<std::string> names = band_names();

@@ -35,10 +35,15 @@ TEST_F(SkyConfigTest, DefaultsAndKeys) {
   EXPECT_EQ(configure("sky.seed = 0x1234\nsky.aurora = 0\nsky.filter.1.0 = green\n"
                       "sky.filter.0.4 = red\n"),
             std::nullopt);
-  EXPECT_EQ(sky().options(), (SkyOptions{0x1234, false}));
+  EXPECT_EQ(sky().options(), (SkyOptions{0x1234, false, std::nullopt}));
   EXPECT_EQ(filter_band(1, 0), FilterBand::kGreen);
   EXPECT_EQ(filter_band(0, 0), FilterBand::kClear);
   EXPECT_EQ(filter_band(0, 4), FilterBand::kRed);
+
+  EXPECT_EQ(configure("sky.site = 78.148 16.043 520\nsky.utc_offset = 1\n"), std::nullopt);
+  EXPECT_EQ(sky().options().place, (SkyPlace{astro::Site{78.148, 16.043, 520}, 1}));
+  EXPECT_EQ(configure("sky.site = -69.0 -39.5\n"), std::nullopt);
+  EXPECT_EQ(sky().options().place, (SkyPlace{astro::Site{-69.0, -39.5, 0}, 0}));
 }
 
 TEST_F(SkyConfigTest, BadValuesAndUnknownKeysNameTheLine) {
@@ -50,7 +55,11 @@ TEST_F(SkyConfigTest, BadValuesAndUnknownKeysNameTheLine) {
                  Case{"sky.aurora = 2", "bad value '2' for sky.aurora"},
                  Case{"sky.seed = -1", "bad value '-1' for sky.seed"},
                  Case{"sky.filter.2.0 = red", "unknown key 'sky.filter.2.0'"},
-                 Case{"sky.filter.0.5 = red", "unknown key 'sky.filter.0.5'"}}) {
+                 Case{"sky.filter.0.5 = red", "unknown key 'sky.filter.0.5'"},
+                 Case{"sky.site = 91 16", "sky.site"},
+                 Case{"sky.site = 78.1", "sky.site"},
+                 Case{"sky.site = 78,1 16", "sky.site"},
+                 Case{"sky.utc_offset = one", "sky.utc_offset"}}) {
     auto problem = configure(std::string("# sky\n") + c.text + "\n");
     ASSERT_TRUE(problem) << c.text;
     EXPECT_NE(problem->find("line 2: "), std::string::npos) << *problem;

@@ -19,6 +19,7 @@ constexpr double kStarRateAtMagnitude0 = 1.5e4;  // e-/s of a magnitude 0 star, 
 constexpr double kMilkyWayRate = 25.0;           // e-/s per pixel on its spine, no filter
 constexpr double kClearNightRate = 120.0;        // zenith night sky without filter, e-/s
 constexpr float kLensScatter = 0.002f;           // of the mean sky light, outside the circle
+constexpr double kFullMoonDiscRate = 5e6;        // e-/s per pixel of the full moon's disc, no filter
 
 // The night sky's airglow level and its slow gravity waves over the mesosphere.
 EmissionMap airglow_map(uint64_t seed, double t) {
@@ -45,6 +46,9 @@ float twilight_shape(float up, float cos_from_sun) {
   return 0.8f + 0.6f * low + 2.0f * low * fast_exp((cos_from_sun - 1.0f) / 0.15f);
 }
 
+// Moonlight: the sky lifted evenly, and an aureole around the moon a few degrees wide.
+float moonlight_shape(float cos_from_moon) { return 0.7f + 6.0f * fast_exp((cos_from_moon - 1.0f) / 0.004f); }
+
 }  // namespace
 
 SkyScene::SkyScene(const SkyOptions& options) : options_(options), stars_(options.seed) {}
@@ -64,10 +68,16 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
   double seconds = static_cast<double>(t) / platform::kMicrosPerSecond;
   const std::vector<SightLine>& lines = sight_lines(camera).lines;
 
-  SkyDirection sun_direction_now = sun_direction(seconds);
-  SkyVector sun = to_vector(sun_direction_now);
-  auto twilight = static_cast<float>(r.twilight_share * kClearNightRate *
-                                     twilight_ratio(sun_direction_now.elevation));
+  const SkyLights lights = sky_lights(options_.place, seconds);
+  SkyVector sun = to_vector(lights.sun);
+  auto twilight =
+      static_cast<float>(r.twilight_share * kClearNightRate * twilight_ratio(lights.sun.elevation));
+  // Moonlight is sunlight: it passes each filter as twilight does.
+  SkyVector moon = lights.moon ? to_vector(lights.moon->direction) : SkyVector{0, 0, -1};
+  auto moonlight = static_cast<float>(lights.moon ? r.twilight_share * kClearNightRate * moonlight_ratio(*lights.moon) : 0);
+  auto moon_disc = static_cast<float>(
+      lights.moon && lights.moon->direction.elevation > -kMoonDiscRadius ? r.twilight_share * kFullMoonDiscRate * lights.moon->lit : 0);
+  const auto cos_disc = static_cast<float>(std::cos(kMoonDiscRadius));
   double sidereal = sidereal_angle(seconds);
   SkyVector galaxy_pole = StarField::galactic_pole(sidereal);
   auto galaxy_north = static_cast<float>(galaxy_pole.north);
@@ -106,6 +116,11 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
     if (twilight > 1e-3f) {
       auto cos_sun = static_cast<float>(s.north * sun.north + s.east * sun.east + s.up * sun.up);
       lit = twilight * twilight_shape(s.up, cos_sun);
+    }
+    if (moonlight > 1e-3f || moon_disc > 0) {
+      auto cos_moon = static_cast<float>(s.north * moon.north + s.east * moon.east + s.up * moon.up);
+      lit += moonlight * moonlight_shape(cos_moon);
+      if (cos_moon >= cos_disc) lit += moon_disc;
     }
     float value = s.gain * (light * fast_exp(-extinction * s.airmass) + lit);
     rate[s.index] = value;

@@ -1,5 +1,5 @@
 // The scene the simulated CCD cameras photograph: the sky over the station as each camera's
-// fisheye lens images it (airglow, twilight, stars and Milky Way, aurora), as mean
+// fisheye lens images it (airglow, twilight, moon, stars and Milky Way, aurora), as mean
 // photo-electron rates per unbinned pixel. The same seed, options, time, band and camera
 // always give the same picture; rendering keeps no state between calls.
 #pragma once
@@ -12,6 +12,7 @@
 #include "sim/sky/filter_band.h"
 #include "sim/sky/fisheye.h"
 #include "sim/sky/sight_lines.h"
+#include "sim/sky/sky_lights.h"
 #include "sim/sky/star_field.h"
 
 namespace sim {
@@ -21,6 +22,7 @@ constexpr uint64_t kDefaultSkySeed = 7895;
 struct SkyOptions {
   uint64_t seed = kDefaultSkySeed;
   bool aurora = true;  // false: a quiet sky, no aurora at all
+  std::optional<SkyPlace> place;  // the real sun and moon there; none: the dark-season day
   bool operator==(const SkyOptions&) const = default;
 };
 

@@ -74,7 +74,7 @@ const SkyScene& aurora_sky() {
   return scene;
 }
 const SkyScene& quiet_sky() {
-  static SkyScene scene{SkyOptions{kDefaultSkySeed, false}};
+  static SkyScene scene{SkyOptions{kDefaultSkySeed, false, std::nullopt}};
   return scene;
 }
 
@@ -85,7 +85,7 @@ TEST(SkyScene, SameSeedSamePictureAndNoStateBetweenCalls) {
   render(aurora_sky(), night_time(1, 0), FilterBand::kRed, 1);
   EXPECT_EQ(first, render(aurora_sky(), t, FilterBand::kGreen));
   EXPECT_EQ(first, render(other, t, FilterBand::kGreen));
-  SkyScene different{SkyOptions{kDefaultSkySeed + 1, true}};
+  SkyScene different{SkyOptions{kDefaultSkySeed + 1, true, std::nullopt}};
   EXPECT_NE(first, render(different, t, FilterBand::kGreen));
 }
 

@@ -1,0 +1,123 @@
+// The ephemeris against astropy: the table in testdata/ (made by make_reference.py there)
+// holds astropy's sun and moon at polar, northern, mid-latitude and southern sites over
+// several seasons, and the dusk and dawn of chosen nights.
+#include "astro/ephemeris.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "astro/sun_times.h"
+
+namespace astro {
+namespace {
+
+struct Reference {
+  std::map<std::string, Site> sites;
+  struct Position {
+    std::string site;
+    UtSeconds t;
+    double sun_alt, sun_az, moon_alt, moon_az, moon_lit;
+  };
+  std::vector<Position> positions;
+  struct NightTimes {
+    std::string site;
+    UtSeconds noon;
+    double angle;
+    std::string dusk, dawn;  // seconds, "dark" (already at noon) or "-" (none)
+  };
+  std::vector<NightTimes> nights;
+};
+
+Reference read_reference() {
+  Reference ref;
+  std::ifstream in(QX_SOURCE_DIR "/astro/testdata/astropy_reference.txt");
+  EXPECT_TRUE(in) << "reference table missing";
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, site;
+    words >> kind >> site;
+    if (kind == "site") {
+      Site s;
+      words >> s.latitude >> s.longitude >> s.elevation;
+      ref.sites[site] = s;
+    } else if (kind == "position") {
+      Reference::Position p{site, 0, 0, 0, 0, 0, 0};
+      words >> p.t >> p.sun_alt >> p.sun_az >> p.moon_alt >> p.moon_az >> p.moon_lit;
+      ref.positions.push_back(p);
+    } else if (kind == "night") {
+      Reference::NightTimes n{site, 0, 0, "", ""};
+      words >> n.noon >> n.angle >> n.dusk >> n.dawn;
+      ref.nights.push_back(n);
+    }
+  }
+  return ref;
+}
+
+// Degrees between two azimuths, the short way round.
+double azimuth_difference(double a, double b) {
+  double d = std::fabs(std::fmod(a - b + 540.0, 360.0) - 180.0);
+  return d;
+}
+
+TEST(EphemerisTest, SunAndMoonAsAstropyHasThemWithinATenthOfADegree) {
+  const Reference ref = read_reference();
+  ASSERT_EQ(ref.positions.size(), 30u);
+  double worst_sun = 0, worst_moon = 0, worst_lit = 0;
+  for (const auto& p : ref.positions) {
+    const Site& site = ref.sites.at(p.site);
+    SCOPED_TRACE(p.site + " at " + std::to_string(p.t));
+    const Horizontal sun = sun_position(site, p.t);
+    const Horizontal moon = moon_position(site, p.t);
+    EXPECT_NEAR(sun.altitude, p.sun_alt, 0.1);
+    EXPECT_NEAR(moon.altitude, p.moon_alt, 0.1);
+    // Azimuth, as a distance along the sky.
+    EXPECT_LE(azimuth_difference(sun.azimuth, p.sun_az) * std::cos(p.sun_alt * M_PI / 180), 0.1);
+    EXPECT_LE(azimuth_difference(moon.azimuth, p.moon_az) * std::cos(p.moon_alt * M_PI / 180), 0.1);
+    EXPECT_NEAR(moon_illumination(p.t), p.moon_lit, 0.01);
+    worst_sun = std::max(worst_sun, std::fabs(sun.altitude - p.sun_alt));
+    worst_moon = std::max(worst_moon, std::fabs(moon.altitude - p.moon_alt));
+    worst_lit = std::max(worst_lit, std::fabs(moon_illumination(p.t) - p.moon_lit));
+  }
+  RecordProperty("largest_sun_altitude_difference", std::to_string(worst_sun));
+  RecordProperty("largest_moon_altitude_difference", std::to_string(worst_moon));
+  RecordProperty("largest_moon_lit_difference", std::to_string(worst_lit));
+}
+
+// A night's times within a minute of astropy's, and the same "never" answers.
+TEST(EphemerisTest, DuskAndDawnAsAstropyHasThem) {
+  const Reference ref = read_reference();
+  ASSERT_EQ(ref.nights.size(), 9u);
+  double worst = 0;
+  auto near = [&worst](UtSeconds ours, const std::string& theirs) {
+    EXPECT_NEAR(double(ours), std::stod(theirs), 60);
+    worst = std::max(worst, std::fabs(double(ours) - std::stod(theirs)));
+  };
+  for (const auto& n : ref.nights) {
+    SCOPED_TRACE(n.site + " after " + std::to_string(n.noon) + " at " + std::to_string(n.angle));
+    const Night night = night_after(ref.sites.at(n.site), n.angle, n.noon);
+    EXPECT_EQ(night.dark_at_noon, n.dusk == "dark");
+    if (n.dusk == "dark" || n.dusk == "-") {
+      EXPECT_FALSE(night.dusk);
+    } else {
+      ASSERT_TRUE(night.dusk);
+      near(*night.dusk, n.dusk);
+    }
+    if (n.dawn == "-") {
+      EXPECT_FALSE(night.dawn);
+    } else {
+      ASSERT_TRUE(night.dawn);
+      near(*night.dawn, n.dawn);
+    }
+  }
+  RecordProperty("largest_time_difference_seconds", std::to_string(worst));
+}
+
+}  // namespace
+}  // namespace astro
