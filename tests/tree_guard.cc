@@ -1,6 +1,7 @@
 // Keeps the tree clean: when the test binary runs in the source tree or the build
-// directory (ctest runs it in the build directory), anything a test leaves there fails the
-// run, named. Tests write into their own temporary directories (tests/temp_dir.h).
+// directory (ctest runs it in build/test-cwd, an empty directory of its own), anything a
+// test leaves in its current directory fails the run, named. Tests write into their own
+// temporary directories (tests/temp_dir.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
