@@ -9,6 +9,7 @@
 #include "afb/afb_protocol.h"
 #include "interp/parser.h"
 #include "interp/program.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
 #include "tests/afb_link_fixture.h"
 
@@ -198,7 +199,7 @@ TEST_F(AfbCommandsTest, TheHousekeepingQueriesRunWithoutArgumentsAgainstTheBoard
   Position (*const queries[])(Position) = {cmd_camid,   cmd_tfw,   cmd_tei,    cmd_td,
                                            cmd_tee,     cmd_tcf,   cmd_heater, cmd_fstat,
                                            cmd_acpower, cmd_plus5, cmd_plus15, cmd_minus15};
-  run_for(15 * 60 * platform::kMicrosPerSecond);  // the cooler has had a while
+  qx_test::run_for(15 * 60 * platform::kMicrosPerSecond);  // the cooler has had a while
   for (auto query : queries) EXPECT_EQ(query(kNoArguments), kNoArguments);
   std::string out = take_output();
   for (const char* line : {"cam 0  AFB ID:\t0\n", "cam 0 Heater: 1 \n", "cam 0 Fan Status: 1 \n",

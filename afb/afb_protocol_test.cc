@@ -6,6 +6,7 @@
 
 #include "afb/afb_codes.h"
 #include "interp/program.h"
+#include "platform/console.h"
 #include "sim/afb_firmware.h"
 #include "tests/afb_link_fixture.h"
 
@@ -118,7 +119,7 @@ TEST_F(AfbProtocolTest, ALateAnswerIsDrainedByTheNextExchangeNotTakenAsItsReply)
   uint8_t reply = 0;
   EXPECT_FALSE(afb_exchange(kCodeTei, &reply));
   EXPECT_EQ(take_output(), "(com_rcv) COM0 timeout.\n");
-  run_for(sim::kLateAnswer);
+  qx_test::run_for(sim::kLateAnswer);
   ASSERT_EQ(rx_queue->count, 1);  // the answer to tei, too late
   EXPECT_FALSE(afb_exchange(kCodeHeater, &reply));
   EXPECT_EQ(take_output(), "(com_rcv) COM0 timeout.\n");

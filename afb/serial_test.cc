@@ -14,6 +14,7 @@
 #include "sim/pic8259.h"
 #include "sim/uart8250.h"
 #include "tests/afb_link_fixture.h"
+#include "tests/test_clock.h"
 
 namespace afb {
 namespace {
@@ -60,10 +61,6 @@ class SerialRigTest : public qx_test::StationTest {
     uart_.reset();
     StationTest::TearDown();
   }
-  void run_for(platform::MicroTime span) {
-    platform::MicroTime end = platform::machine().clock.now() + span;
-    while (platform::machine().clock.now() < end) platform::machine().idle_jump();
-  }
 
   std::unique_ptr<sim::Pic8259> pic_;
   std::unique_ptr<EoiCounter> ports_;
@@ -94,7 +91,7 @@ TEST_F(SerialRigTest, OneInterruptServesEveryPendingCauseAndEndsOnce) {
   EXPECT_EQ(uart_->state().msr & 0x0F, 0);  // modem changes read
   EXPECT_EQ(serial_get(), 0x41);
   EXPECT_EQ(serial_get(), -1);
-  run_for(5'000);
+  qx_test::run_for(5'000);
   EXPECT_EQ(line_.bytes, std::vector<uint8_t>{0x99});
   EXPECT_EQ(ports_->eois, 1);  // the transmitter went quiet without another interrupt
 }
@@ -113,7 +110,7 @@ TEST_F(SerialRigTest, AFullTransmitQueueRefusesTheByteButStillStartsTheDrain) {
     ASSERT_EQ(queue_put(tx_queue, &b), 1);
   }
   EXPECT_EQ(serial_put(0xEE), 0);
-  run_for(kSerialQueueSize * sim::kLine9600_8N2.character_time() + 10'000);
+  qx_test::run_for(kSerialQueueSize * sim::kLine9600_8N2.character_time() + 10'000);
   ASSERT_EQ(line_.bytes.size(), static_cast<size_t>(kSerialQueueSize));
   for (int i = 0; i < kSerialQueueSize; ++i) EXPECT_EQ(line_.bytes[i], static_cast<uint8_t>(i));
   EXPECT_EQ(tx_queue->count, 0);
@@ -209,7 +206,7 @@ TEST_F(SerialLinkTest, RemovalQuietsTheUartsSoNothingReachesTheRestoredVectors) 
   EXPECT_TRUE(same_vector(platform::get_vector(0x0C), bios_vector));
   EXPECT_EQ(tx_queue, nullptr);
   EXPECT_EQ(pic_mask() & 0x18, 0x18);
-  run_for(3'000'000);
+  qx_test::run_for(3'000'000);
   EXPECT_EQ(platform::in8(0x3F8 + 5) & 0x01, 0x01);  // the late answer is in the UART
   platform::disable_interrupts();
   platform::out8(0x21, pic_mask() & ~0x18);  // even with both lines unmasked

@@ -117,7 +117,6 @@ void run_line(const std::string& line) {
   interp::run_state = interp::kRunning;
   interp::clear_line_symbols();
   if (interp::parse_line(line.c_str(), vector, &count)) return;
-  vector[count] = nullptr;
   interp::execute(vector);
 }
 

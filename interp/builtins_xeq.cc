@@ -65,7 +65,6 @@ Position cmd_xeq(Position p) {
       run_state = kBreak;
       break;
     }
-    vector[count] = nullptr;
     execute(vector);
     // A key pressed while the script runs holds it until the operator ends a line,
     // which is thrown away; Ctrl-Z ends the script.

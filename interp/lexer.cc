@@ -1,9 +1,37 @@
-// Tokenizer of the command language.
+// Tokenizer of the command language, and the names of its token kinds.
 #include "interp/lexer.h"
+
+#include <iterator>
 
 namespace interp {
 
 namespace {
+
+struct KindName {
+  int kind;
+  const char* name;
+};
+// clang-format off
+constexpr KindName kKindNames[] = {
+    {TOK_END, "TOK_END"},
+    {TOK_NAME, "TOK_NAME"},
+    {TOK_NUMBER, "TOK_NUMBER"},
+    {TOK_STRING, "TOK_STRING"},
+    {TOK_ERR_NUMBER, "TOK_ERR_NUMBER"},
+    {TOK_ERR_HEX, "TOK_ERR_HEX"},
+    {TOK_ERR_QUOTE, "TOK_ERR_QUOTE"},
+    {TOK_ERR_LONG, "TOK_ERR_LONG"},
+};
+// clang-format on
+
+constexpr bool kinds_ascend() {
+  for (size_t i = 1; i < std::size(kKindNames); ++i)
+    if (kKindNames[i - 1].kind >= kKindNames[i].kind) return false;
+  return true;
+}
+// Every kind once, in the order of lexer.h, from the first to the last.
+static_assert(std::size(kKindNames) == kTokenKindCount && kinds_ascend());
+static_assert(kKindNames[0].kind == TOK_END && kKindNames[kTokenKindCount - 1].kind == TOK_ERR_LONG);
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -30,6 +58,12 @@ struct TokenText {
 };
 
 }  // namespace
+
+const char* token_kind_name(int kind) {
+  for (const KindName& k : kKindNames)
+    if (k.kind == kind) return k.name;
+  return nullptr;
+}
 
 const char* next_token(const char* line_pos, char* text_out, int* kind_out) {
   const auto* p = reinterpret_cast<const unsigned char*>(line_pos);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/param_names.h"
 
 namespace interp {
 namespace {
@@ -14,6 +17,16 @@ struct Token {
   std::string text;
   bool operator==(const Token&) const = default;
 };
+
+// A failing case shows its tokens as {TOK_NAME "sel"}.
+void PrintTo(const Token& token, std::ostream* os) {
+  if (const char* name = token_kind_name(token.kind)) {
+    *os << '{' << name;
+  } else {
+    *os << "{kind " << token.kind;
+  }
+  *os << ' ' << testing::PrintToString(token.text) << '}';
+}
 
 std::vector<Token> tokens_of(const std::string& line) {
   std::vector<Token> out;
@@ -28,41 +41,45 @@ std::vector<Token> tokens_of(const std::string& line) {
 }
 
 struct Case {
+  const char* name;
   const char* line;
   std::vector<Token> tokens;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.line)); }
 
 class LexerTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LexerTest, Tokens) { EXPECT_EQ(tokens_of(GetParam().line), GetParam().tokens); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, LexerTest,
     ::testing::Values(
-        // clang-format off
-        Case{"sel 0 type 1", {{TOK_NAME, "sel"}, {TOK_NUMBER, "0"}, {TOK_NAME, "type"}, {TOK_NUMBER, "1"}, {TOK_END, ""}}},
-        Case{"do 3 print %1f", {{TOK_NAME, "do"}, {TOK_NUMBER, "3"}, {TOK_NAME, "print"}, {TOK_NUMBER, "%1f"}, {TOK_END, ""}}},
-        Case{"print -32768", {{TOK_NAME, "print"}, {TOK_NUMBER, "-32768"}, {TOK_END, ""}}},
+        Case{"NamesAndNumbers", "sel 0 type 1", {{TOK_NAME, "sel"}, {TOK_NUMBER, "0"}, {TOK_NAME, "type"}, {TOK_NUMBER, "1"}, {TOK_END, ""}}},
+        Case{"HexadecimalNumber", "do 3 print %1f", {{TOK_NAME, "do"}, {TOK_NUMBER, "3"}, {TOK_NAME, "print"}, {TOK_NUMBER, "%1f"}, {TOK_END, ""}}},
+        Case{"NegativeNumber", "print -32768", {{TOK_NAME, "print"}, {TOK_NUMBER, "-32768"}, {TOK_END, ""}}},
         // A letter right after digits starts the next token.
-        Case{"12ab3", {{TOK_NUMBER, "12"}, {TOK_NAME, "ab3"}, {TOK_END, ""}}},
+        Case{"LetterAfterDigitsStartsAName", "12ab3", {{TOK_NUMBER, "12"}, {TOK_NAME, "ab3"}, {TOK_END, ""}}},
         // The dot and other punctuation separate tokens.
-        Case{"xeq night.scr", {{TOK_NAME, "xeq"}, {TOK_NAME, "night"}, {TOK_NAME, "scr"}, {TOK_END, ""}}},
-        Case{"a,b;c:d=e(f)g/h\\i~j", {{TOK_NAME, "a"}, {TOK_NAME, "b"}, {TOK_NAME, "c"}, {TOK_NAME, "d"}, {TOK_NAME, "e"}, {TOK_NAME, "f"}, {TOK_NAME, "g"}, {TOK_NAME, "h"}, {TOK_NAME, "i"}, {TOK_NAME, "j"}, {TOK_END, ""}}},
-        Case{"{ beep }", {{TOK_NAME, "begin"}, {TOK_NAME, "beep"}, {TOK_NAME, "end"}, {TOK_END, ""}}},
-        Case{"{{}}", {{TOK_NAME, "begin"}, {TOK_NAME, "begin"}, {TOK_NAME, "end"}, {TOK_NAME, "end"}, {TOK_END, ""}}},
-        Case{"xeq \"night.scr\"", {{TOK_NAME, "xeq"}, {TOK_STRING, "night.scr"}, {TOK_END, ""}}},
+        Case{"DotSeparates", "xeq night.scr", {{TOK_NAME, "xeq"}, {TOK_NAME, "night"}, {TOK_NAME, "scr"}, {TOK_END, ""}}},
+        Case{"PunctuationSeparates", "a,b;c:d=e(f)g/h\\i~j", {{TOK_NAME, "a"}, {TOK_NAME, "b"}, {TOK_NAME, "c"}, {TOK_NAME, "d"}, {TOK_NAME, "e"}, {TOK_NAME, "f"}, {TOK_NAME, "g"}, {TOK_NAME, "h"}, {TOK_NAME, "i"}, {TOK_NAME, "j"}, {TOK_END, ""}}},
+        Case{"BracesAreBeginAndEnd", "{ beep }", {{TOK_NAME, "begin"}, {TOK_NAME, "beep"}, {TOK_NAME, "end"}, {TOK_END, ""}}},
+        Case{"BracesNeedNoBlanks", "{{}}", {{TOK_NAME, "begin"}, {TOK_NAME, "begin"}, {TOK_NAME, "end"}, {TOK_NAME, "end"}, {TOK_END, ""}}},
+        Case{"QuotedString", "xeq \"night.scr\"", {{TOK_NAME, "xeq"}, {TOK_STRING, "night.scr"}, {TOK_END, ""}}},
         // Either quote closes a string.
-        Case{"'north\" ridge", {{TOK_STRING, "north"}, {TOK_NAME, "ridge"}, {TOK_END, ""}}},
-        Case{"\"\"", {{TOK_STRING, ""}, {TOK_END, ""}}},
-        Case{"print \"open", {{TOK_NAME, "print"}, {TOK_ERR_QUOTE, "open"}}},
-        Case{"print -x", {{TOK_NAME, "print"}, {TOK_ERR_NUMBER, ""}}},
-        Case{"print -", {{TOK_NAME, "print"}, {TOK_ERR_NUMBER, ""}}},
-        Case{"print %g", {{TOK_NAME, "print"}, {TOK_ERR_HEX, ""}}},
+        Case{"EitherQuoteClosesAString", "'north\" ridge", {{TOK_STRING, "north"}, {TOK_NAME, "ridge"}, {TOK_END, ""}}},
+        Case{"EmptyString", "\"\"", {{TOK_STRING, ""}, {TOK_END, ""}}},
+        Case{"UnclosedString", "print \"open", {{TOK_NAME, "print"}, {TOK_ERR_QUOTE, "open"}}},
+        Case{"MinusWithoutDigit", "print -x", {{TOK_NAME, "print"}, {TOK_ERR_NUMBER, ""}}},
+        Case{"MinusAtTheEnd", "print -", {{TOK_NAME, "print"}, {TOK_ERR_NUMBER, ""}}},
+        Case{"PercentWithoutHexDigit", "print %g", {{TOK_NAME, "print"}, {TOK_ERR_HEX, ""}}},
         // The line ends at a newline, a zero byte or a 0xFF byte.
-        Case{"beep\nbeep", {{TOK_NAME, "beep"}, {TOK_END, ""}}},
-        Case{"beep \xff beep", {{TOK_NAME, "beep"}, {TOK_END, ""}}},
-        Case{"\"a\xff\"", {{TOK_ERR_QUOTE, "a"}}},
-        Case{"  \t  ", {{TOK_END, ""}}}));
+        Case{"NewlineEndsTheLine", "beep\nbeep", {{TOK_NAME, "beep"}, {TOK_END, ""}}},
+        Case{"ByteFFEndsTheLine", "beep \xff beep", {{TOK_NAME, "beep"}, {TOK_END, ""}}},
+        Case{"ByteFFEndsAnOpenString", "\"a\xff\"", {{TOK_ERR_QUOTE, "a"}}},
+        Case{"BlanksOnly", "  \t  ", {{TOK_END, ""}}}),
+    qx_test::CaseNamedBy<&Case::name>());
 // clang-format on
 
 TEST(LexerLimits, NinetyNineCharactersAreATokenAHundredAreTooLong) {

@@ -50,7 +50,6 @@ void main_loop() {
       if (const char* message = parse_line(line, vector, &count)) {
         if (console_on == 1) platform::con_printf("%s", message);
       } else {
-        vector[count] = nullptr;
         execute(vector);
       }
     }

@@ -21,7 +21,10 @@ const char* parse_line(const char* line, Symbol** vector, int* count_out) {
       case TOK_ERR_HEX: return "Hexadecimal value expected.\n";
       case TOK_ERR_QUOTE: return "Closing quote expected.\n";
       case TOK_ERR_LONG: return "Token too long.\n";
-      case TOK_END: *count_out = i; return nullptr;
+      case TOK_END:
+        vector[i] = nullptr;  // i < kVectorSize: the overflow test came first
+        *count_out = i;
+        return nullptr;
       default: break;
       // clang-format on
     }

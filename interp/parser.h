@@ -11,9 +11,10 @@ namespace interp {
 
 constexpr int kVectorSize = 50;  // entries of a program vector; a line holds at most 49 tokens
 
-// Fills `vector` (kVectorSize entries) from `line` and sets `*count_out`; returns nullptr
-// on success, else the parser's message (the vector must then not be executed). The
-// caller closes the vector (vector[count] = nullptr) before executing it.
+// Fills `vector` (kVectorSize entries) from `line`, sets `*count_out` and closes the
+// vector (vector[count] = nullptr, so it is ready for execute()); returns nullptr on
+// success, else the parser's message (the vector is then not closed and must not be
+// executed).
 const char* parse_line(const char* line, Symbol** vector, int* count_out);
 
 // Runs a closed vector while run_state is 0.

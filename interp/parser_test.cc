@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "interp/command_table.h"
@@ -55,9 +57,15 @@ TEST_F(ParserTest, Messages) {
       EXPECT_EQ(m, nullptr) << c.line;
     }
   }
+  // The longest line fills the vector to its last entry, the closing one.
   clear_line_symbols();
+  std::fill(std::begin(vector_), std::end(vector_), &symbol_table[0]);
   ASSERT_EQ(parse(tokens(49)), nullptr);
   EXPECT_EQ(count_, 49);
+  EXPECT_EQ(vector_[49], nullptr);
+  ASSERT_EQ(parse(""), nullptr);
+  EXPECT_EQ(count_, 0);
+  EXPECT_EQ(vector_[0], nullptr);
 }
 
 TEST_F(ParserTest, NumberValuesWrapInSixteenBits) {
@@ -121,7 +129,6 @@ TEST_F(ParserTest, QxbLeavesTheBin4x4SlotEmpty) {
 TEST_F(ParserTest, StepDeliversTypesAndStopsAtTheEndAndAfterABreak) {
   clear_line_symbols();
   ASSERT_EQ(parse("7 on \"s\" x"), nullptr);
-  vector_[count_] = nullptr;
   int16_t type, value;
   Position p = vector_;
   p = step(p, &type, &value);

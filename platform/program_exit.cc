@@ -11,9 +11,11 @@
 namespace platform {
 
 namespace {
+// Never destroyed: objects that outlive main (the machine's models) still cancel their
+// steps while the process winds down.
 std::map<int, std::function<void()>>& steps() {
-  static std::map<int, std::function<void()>> s;
-  return s;
+  static auto* s = new std::map<int, std::function<void()>>;
+  return *s;
 }
 int g_next_id = 1;
 ExitHook g_exit_hook = nullptr;

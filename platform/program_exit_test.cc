@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/machine.h"
+
 namespace platform {
 namespace {
 
@@ -17,7 +19,10 @@ struct Ended {
 
 class ProgramExitTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_exit_hook(throw_ended); }
+  void SetUp() override {
+    replace_machine();  // no model of an earlier test keeps a closing step
+    set_exit_hook(throw_ended);
+  }
   void TearDown() override { set_exit_hook(nullptr); }
 
   // The status the program ended with.

@@ -5,13 +5,13 @@
 
 #include <fitsio.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "qxfile/station_file.h"
 #include "tests/external_tools.h"
 #include "tests/station_image_files.h"
+#include "tests/temp_dir.h"
 
 namespace qxfile {
 namespace {
@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 class FitsWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qxfile_fits_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Writes the image as a station file and converts it; returns the FITS path.
   std::string convert(const qx_test::ImageSpec& spec, const std::string& name) {
     std::string raw = (dir_ / name).string();
@@ -37,7 +31,8 @@ class FitsWriterTest : public ::testing::Test {
     return fits;
   }
 
-  fs::path dir_;
+  qx_test::TempDir temp_{"qxfile-fits"};
+  fs::path dir_ = temp_.path();
 };
 
 // Keyword values as cfitsio reads them back ("" when missing).

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "qxfile/commands.h"
 #include "tests/station_image_files.h"
+#include "tests/temp_dir.h"
 
 namespace qxfile {
 namespace {
@@ -106,8 +106,6 @@ TEST(KeogramTicksTest, LabelsNeverOverlapAndStayInThePicture) {
 class KeogramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qxfile_keogram_" + std::to_string(getpid()));
-    fs::remove_all(root_);
     for (int i = 0; i < kImages; ++i)
       qx_test::write_station_image(root_.string(), qx_test::night_image(i, 21 * 60, kStepMinutes),
                                    i, i % 3 == 0);
@@ -118,13 +116,13 @@ class KeogramTest : public ::testing::Test {
   void TearDown() override {
     std::fclose(io_.out);
     std::fclose(io_.err);
-    fs::remove_all(root_);
   }
   int keogram(KeogramOptions options) {
     options.output = (root_ / "keogram.png").string();
     return run_keogram(options, io_);
   }
-  fs::path root_;
+  qx_test::TempDir temp_{"qxfile-keogram"};
+  fs::path root_ = temp_.path();
   std::string night_;
   Io io_;
 };

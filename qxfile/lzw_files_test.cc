@@ -2,12 +2,12 @@
 #include "qxfile/lzw_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "image/lzw_codec.h"
 #include "tests/station_image_files.h"
+#include "tests/temp_dir.h"
 
 namespace qxfile {
 namespace {
@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(LzwFilesTest, OutputPathsFollowTheStationsNames) {
-  fs::path dir = fs::temp_directory_path() / ("qxfile_lzw_names_" + std::to_string(getpid()));
+  qx_test::TempDir temp("qxfile-lzw-names");
+  const fs::path dir = temp.path();
   fs::create_directories(dir / "out");
   std::string out_dir = (dir / "out").string();
   struct Case {
@@ -46,12 +47,11 @@ TEST(LzwFilesTest, OutputPathsFollowTheStationsNames) {
     EXPECT_EQ(out.value_or(""), c.expected) << c.input << " -o " << c.out;
     EXPECT_EQ(error.empty(), !c.expected.empty()) << c.input << ": " << error;
   }
-  fs::remove_all(dir);
 }
 
 TEST(LzwFilesTest, FilesGoThereAndBackByteForByte) {
-  fs::path dir = fs::temp_directory_path() / ("qxfile_lzw_files_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  qx_test::TempDir temp("qxfile-lzw-files");
+  const fs::path dir = temp.path();
   std::vector<uint8_t> raw = qx_test::raw_image_file(qx_test::auroral_image());
   std::string a = (dir / "A1502030.000").string(), n = (dir / "N1502030.000").string();
   std::string back = (dir / "back").string();
@@ -72,7 +72,6 @@ TEST(LzwFilesTest, FilesGoThereAndBackByteForByte) {
   EXPECT_EQ(lzw_file((dir / "none").string(), back, LzwDirection::kCompress, false).error,
             "cannot open: No such file or directory");
   EXPECT_FALSE(fs::exists(back));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include "qxfile/station_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "image/lzw_codec.h"
 #include "tests/station_image_files.h"
+#include "tests/temp_dir.h"
 
 namespace qxfile {
 namespace {
@@ -17,14 +17,9 @@ namespace fs = std::filesystem;
 
 class StationFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qxfile_station_file_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  qx_test::TempDir temp_{"qxfile-station-file"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(StationFileTest, RawAndCompressedFormsLoadTheSameImage) {

@@ -3,7 +3,6 @@
 #include "qxfile/templog.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "tests/station_fixture.h"
 #include "qxfile/commands.h"
 #include "tests/station_image_files.h"
+#include "tests/temp_dir.h"
 
 namespace qxfile {
 namespace {
@@ -100,8 +100,8 @@ TEST(TemplogTest, PlotDrawsBothCamerasChannelsWithReadings) {
 }
 
 TEST(TemplogTest, APlotAloneDrawsOnlyThePlot) {
-  char name[] = "/tmp/qxfile-templog-XXXXXX";
-  std::string dir = mkdtemp(name);
+  qx_test::TempDir temp("qxfile-templog");
+  const std::string& dir = temp.path();
   qx_test::write_bytes(dir + "/QX_TEMP.LOG", log_file({log_record(0, 0, -423, 215)}));
   struct Case {
     bool csv;
@@ -129,7 +129,6 @@ TEST(TemplogTest, APlotAloneDrawsOnlyThePlot) {
     std::fclose(io.out);
     std::fclose(io.err);
   }
-  std::filesystem::remove_all(dir);
 }
 
 class TemplogStationTest : public qx_test::StationTest {};

@@ -10,6 +10,7 @@
 #include "afb/afb_codes.h"
 #include "sim/afb_sensors.h"
 #include "tests/station_fixture.h"
+#include "tests/test_clock.h"
 
 namespace sim {
 namespace {
@@ -42,10 +43,6 @@ class AfbFirmwareTest : public qx_test::StationTest {
   }
   platform::MicroTime now() { return platform::machine().clock.now(); }
   void command(uint8_t byte) { board_->line_receive(byte, kLine9600_8N2); }
-  void run_for(platform::MicroTime span) {
-    platform::MicroTime end = now() + span;
-    while (now() < end) platform::machine().idle_jump();
-  }
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> b;
     for (const auto& a : answers_.got) b.push_back(a.byte);
@@ -65,7 +62,7 @@ TEST_F(AfbFirmwareTest, AnswersEachCommandInTurnAfterItsProcessingTime) {
   command(afb::kCodeHeater);
   command(afb::kCodeReset);
   command(0x06);
-  run_for(100'000);
+  qx_test::run_for(100'000);
   std::vector<uint8_t> expected{0x16, 0x08, 0x01, afb::kResetAcknowledge, 0x15};
   EXPECT_EQ(bytes(), expected);
   ASSERT_EQ(answers_.got.size(), 5u);
@@ -76,9 +73,9 @@ TEST_F(AfbFirmwareTest, AnswersEachCommandInTurnAfterItsProcessingTime) {
 
   answers_.got.clear();
   command(afb::kCodeReset);
-  run_for(10'000);
+  qx_test::run_for(10'000);
   command(afb::kCodeCamid);  // not heard while the firmware restarts
-  run_for(100'000);
+  qx_test::run_for(100'000);
   EXPECT_EQ(bytes(), std::vector<uint8_t>{afb::kResetAcknowledge});
 }
 
@@ -86,16 +83,16 @@ TEST_F(AfbFirmwareTest, TheWheelTakesTheShorterWayAndItsTimePerPosition) {
   power_on("afb.0.wheel_step = 300\n");
   platform::MicroTime start = now();
   command(afb::kCodeSetWheel + 2);
-  run_for(1000);
+  qx_test::run_for(1000);
   EXPECT_EQ(head_.filter_position, -1);  // turning
-  run_for(700'000);
+  qx_test::run_for(700'000);
   ASSERT_EQ(bytes(), std::vector<uint8_t>{0x0A});
   EXPECT_GE(answers_.got[0].at - start, 600'000);
   EXPECT_EQ(head_.filter_position, 2);
   start = now();
   command(afb::kCodeSetWheel + 4);  // 2 to 4, or the other way round: two either way
   command(afb::kCodeSetWheel + 0);  // 4 to 0 is one position on
-  run_for(1'000'000);
+  qx_test::run_for(1'000'000);
   ASSERT_EQ(answers_.got.size(), 3u);
   EXPECT_EQ(answers_.got[2].byte, 0x08);
   EXPECT_GE(answers_.got[2].at - start, 900'000);
@@ -108,27 +105,27 @@ TEST_F(AfbFirmwareTest, ForcedAnswersSilenceAndLateness) {
   command(0x2B);
   command(afb::kCodeHeater);
   command(afb::kCodeReset);
-  run_for(100'000);
+  qx_test::run_for(100'000);
   EXPECT_EQ(bytes(), (std::vector<uint8_t>{0x0B, 0x85, 0x00}));
 
   answers_.got.clear();
   power_on("afb.0.silent = 1\n");
   command(afb::kCodeSetWheel + 1);
-  run_for(1'000'000);
+  qx_test::run_for(1'000'000);
   EXPECT_TRUE(answers_.got.empty());
   EXPECT_EQ(head_.filter_position, 1);  // it still does what it is told
 
   answers_.got.clear();
   power_on("afb.0.silent_after = 2\n");
   for (int i = 0; i < 4; ++i) command(afb::kCodeTei);
-  run_for(100'000);
+  qx_test::run_for(100'000);
   EXPECT_EQ(answers_.got.size(), 2u);  // then it goes silent for good
 
   power_on("afb.0.late = 1\n");
   answers_.got.clear();
   platform::MicroTime start = now();
   command(afb::kCodeTei);
-  run_for(3'000'000);
+  qx_test::run_for(3'000'000);
   ASSERT_EQ(answers_.got.size(), 1u);
   EXPECT_GE(answers_.got[0].at - start, kLateAnswer);
 }
@@ -137,7 +134,7 @@ TEST_F(AfbFirmwareTest, ACharacterInAnotherFrameIsDropped) {
   power_on();
   board_->line_receive(afb::kCodeCamid, LineFormat{12, 0x03});
   board_->line_receive(afb::kCodeCamid, LineFormat{6, 0x07});
-  run_for(100'000);
+  qx_test::run_for(100'000);
   EXPECT_TRUE(answers_.got.empty());
 }
 
@@ -168,7 +165,7 @@ TEST_F(AfbFirmwareTest, TheCameraHeadFollowsTheCoolingCcd) {
   power_on();
   double warm = head_.ccd_temperature_c;
   EXPECT_GT(warm, 0.0);
-  run_for(30 * 60 * platform::kMicrosPerSecond);
+  qx_test::run_for(30 * 60 * platform::kMicrosPerSecond);
   EXPECT_NEAR(head_.ccd_temperature_c, -30.0, 1.0);
 }
 

@@ -17,14 +17,7 @@ namespace {
 
 constexpr char kDefaultPictureName[] = "QX_SCREEN.PNG";
 
-// The monitor of the current machine, closed by one step at program end.
-ScreenMonitor* g_active = nullptr;
-
 }  // namespace
-
-void close_active_monitor() {
-  if (g_active) g_active->close_at_program_end();
-}
 
 ScreenMonitor::ScreenMonitor(platform::Machine& machine, const VbeBios& bios, const VgaDac& dac,
                              const VgaSequencer& sequencer, bool window_allowed)
@@ -32,20 +25,14 @@ ScreenMonitor::ScreenMonitor(platform::Machine& machine, const VbeBios& bios, co
       bios_(bios),
       dac_(dac),
       sequencer_(sequencer),
-      window_allowed_(window_allowed) {
-  static bool exit_step_registered = false;
-  if (!exit_step_registered) {
-    platform::at_program_exit(close_active_monitor);
-    exit_step_registered = true;
-  }
-  g_active = this;
-}
+      window_allowed_(window_allowed),
+      exit_step_(platform::at_program_exit([this] { close_at_program_end(); })) {}
 
 ScreenMonitor::~ScreenMonitor() {
+  platform::cancel_program_exit(exit_step_);
   if (pending_write_) machine_.events.cancel(*pending_write_);
   if (next_scan_) machine_.events.cancel(*next_scan_);
   if (window_) platform::console().set_key_source({});
-  if (g_active == this) g_active = nullptr;
 }
 
 std::string ScreenMonitor::picture_path() {

@@ -54,13 +54,13 @@ class ScreenMonitor {
   void scan();
   void announce_on_terminal(bool graphics);
   void close_at_program_end();
-  friend void close_active_monitor();
 
   platform::Machine& machine_;
   const VbeBios& bios_;
   const VgaDac& dac_;
   const VgaSequencer& sequencer_;
   bool window_allowed_;
+  int exit_step_;  // closes this monitor at program end
 
   bool graphics_ = false;
   std::optional<platform::EventId> pending_write_;

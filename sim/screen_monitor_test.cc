@@ -15,6 +15,7 @@
 #include "sim/display_adapter.h"
 #include "tests/png_reader.h"
 #include "tests/station_fixture.h"
+#include "tests/test_clock.h"
 
 namespace sim {
 namespace {
@@ -30,10 +31,6 @@ class ScreenMonitorTest : public qx_test::StationTest {
     unsetenv("QX_SCREEN");
     StationTest::TearDown();
   }
-  static void run_for(platform::MicroTime t) {
-    platform::Machine& m = platform::machine();
-    for (platform::MicroTime end = m.clock.now() + t; m.clock.now() < end;) m.idle_jump();
-  }
   bool picture_exists() const { return std::filesystem::exists(picture); }
   int written() const { return hardware().display->monitor.pictures_written(); }
 
@@ -48,7 +45,7 @@ TEST_F(ScreenMonitorTest, DrawingReachesTheFileAsOnePictureShortlyAfter) {
   display::hline(0, 640, 479, 63);    // white of the grey ramp
   display::put_pixel(320, 240, 120);  // green at medium intensity
   EXPECT_FALSE(picture_exists());
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   ASSERT_TRUE(picture_exists());
   EXPECT_EQ(written(), 1);
   auto png = qx_test::read_png(picture);
@@ -61,22 +58,22 @@ TEST_F(ScreenMonitorTest, DrawingReachesTheFileAsOnePictureShortlyAfter) {
 
 TEST_F(ScreenMonitorTest, NothingIsRewrittenWhileThePictureStaysTheSame) {
   display::graphics_init();
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   ASSERT_TRUE(picture_exists());
   std::filesystem::remove(picture);
   display::set_bank(3);  // adapter activity that changes nothing
   display::set_dac(0, 0, 0, 0);
   display::hline(0, 10, 0, 0);
-  run_for(4 * kPictureScan);
+  qx_test::run_for(4 * kPictureScan);
   EXPECT_FALSE(picture_exists());
   EXPECT_EQ(written(), 1);
 }
 
 TEST_F(ScreenMonitorTest, WritesThatNoDeviceSeesAreFoundByTheScan) {
   display::graphics_init();
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   *display::window(0) = 63;  // straight into the window, no bank switch or port
-  run_for(kPictureScan + kPictureSettle);
+  qx_test::run_for(kPictureScan + kPictureSettle);
   EXPECT_EQ(written(), 2);
   EXPECT_EQ(qx_test::read_png(picture)->at(0, 0), (Rgb{255, 255, 255}));
 }
@@ -84,9 +81,9 @@ TEST_F(ScreenMonitorTest, WritesThatNoDeviceSeesAreFoundByTheScan) {
 TEST_F(ScreenMonitorTest, PaletteChangesShowToo) {
   display::graphics_init();
   display::put_pixel(1, 1, 200);
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   display::set_dac(200, 63, 0, 63);
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   EXPECT_EQ(qx_test::read_png(picture)->at(1, 1), (Rgb{255, 0, 255}));
 }
 
@@ -99,13 +96,13 @@ TEST_F(ScreenMonitorTest, TextModeWritesThePictureSoFarAndStopsWatching) {
   EXPECT_EQ(qx_test::read_png(picture)->at(5, 10), (Rgb{113, 0, 0}));
   EXPECT_EQ(qx_test::read_png(picture)->at(5, 11), (Rgb{130, 130, 130}));
   *display::window(0) = 15;
-  run_for(4 * kPictureScan);
+  qx_test::run_for(4 * kPictureScan);
   EXPECT_EQ(written(), 1);
 }
 
 TEST_F(ScreenMonitorTest, ProgramEndWritesThePictureNotYetWritten) {
   display::graphics_init();
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   EXPECT_EXIT(
       {
         std::fill_n(display::window(20 * 640), 640, uint8_t{112});  // no device sees this
@@ -113,6 +110,25 @@ TEST_F(ScreenMonitorTest, ProgramEndWritesThePictureNotYetWritten) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(qx_test::read_png(picture)->at(5, 20), (Rgb{113, 0, 0}));
+}
+
+// A harness (the fuzz targets) ends the program many times in one process, each time on
+// a fresh machine: the monitor of each writes its picture at its end.
+TEST_F(ScreenMonitorTest, EveryMachineOfTheProcessWritesItsPictureAtItsEnd) {
+  struct Ended {};
+  struct HookRemoved {
+    ~HookRemoved() { platform::set_exit_hook(nullptr); }
+  } hook_removed;
+  platform::set_exit_hook([](int) { throw Ended{}; });
+  for (const auto& [index, shown] : {std::pair{uint8_t{112}, Rgb{113, 0, 0}},
+                                     std::pair{uint8_t{120}, Rgb{0, 113, 0}}}) {
+    build_machine();
+    display::graphics_init();
+    qx_test::run_for(kPictureSettle);
+    std::fill_n(display::window(20 * 640), 640, index);  // no device sees this
+    EXPECT_THROW(platform::exit_program(0), Ended);
+    EXPECT_EQ(qx_test::read_png(picture)->at(5, 20), shown);
+  }
 }
 
 TEST_F(ScreenMonitorTest, PictureGoesToQxScreenOrTheLogDirectory) {
@@ -133,16 +149,16 @@ TEST_F(ScreenMonitorTest, UnwritablePictureIsReportedOnceAndTriedAgain) {
   picture = dir + "/screen.png";
   setenv("QX_SCREEN", picture.c_str(), 1);
   display::graphics_init();
-  run_for(kPictureSettle);
+  qx_test::run_for(kPictureSettle);
   display::put_pixel(0, 0, 9);
-  run_for(4 * kPictureScan);
+  qx_test::run_for(4 * kPictureScan);
   std::string errors = take_errors();
   EXPECT_NE(errors.find("QX graphics screen: cannot write " + picture), std::string::npos)
       << errors;
   EXPECT_EQ(errors.find("cannot write", errors.find("cannot write") + 1), std::string::npos)
       << errors;
   std::filesystem::create_directory(dir);
-  run_for(kPictureScan + kPictureSettle);
+  qx_test::run_for(kPictureScan + kPictureSettle);
   EXPECT_TRUE(picture_exists());
 }
 

@@ -2,11 +2,11 @@
 #include "sim/screen_picture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "tests/png_reader.h"
+#include "tests/temp_dir.h"
 
 namespace sim {
 namespace {
@@ -14,21 +14,18 @@ namespace {
 class ScreenPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qx-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     platform::Regs r;
     r.ax = 0x4F02;
     r.bx = 0x0101;
     bios.call(r);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   platform::ConventionalMemory memory;
   VgaDac dac;
   VgaSequencer sequencer;
   VbeBios bios{VbeConfig{}, memory, dac, sequencer};
-  std::string dir;
+  qx_test::TempDir temp{"qx-picture"};
+  const std::string& dir = temp.path();
 };
 
 TEST_F(ScreenPictureTest, CaptureShowsTheScreenThroughThePaletteOrBlackWhenBlanked) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/station_fixture.h"
+#include "tests/test_clock.h"
 
 namespace sim {
 namespace {
@@ -45,11 +46,6 @@ class UartTest : public qx_test::StationTest {
     uart_->write8(1, 0);
     uart_->write8(3, 0x07);
   }
-  void run_for(platform::MicroTime span) {
-    platform::Machine& m = platform::machine();
-    platform::MicroTime end = m.clock.now() + span;
-    while (m.clock.now() < end) m.idle_jump();
-  }
   uint8_t iir() { return uart_->read8(2); }
 
   std::unique_ptr<Uart8250> uart_;
@@ -84,7 +80,7 @@ TEST_F(UartTest, ACharacterTakesItsLineTimeAndTheHoldingRegisterFreesAtOnce) {
   EXPECT_EQ(uart_->read8(5) & 0x60, 0x20);  // THR empty, transmitter busy
   uart_->write8(0, 0x42);
   EXPECT_EQ(uart_->read8(5) & 0x60, 0x00);  // both full
-  run_for(3000);
+  qx_test::run_for(3000);
   ASSERT_EQ(line_.arrivals.size(), 2u);
   EXPECT_EQ(line_.arrivals[0].byte, 0x41);
   EXPECT_EQ(line_.arrivals[0].at - start, 1145);
@@ -95,10 +91,10 @@ TEST_F(UartTest, ACharacterTakesItsLineTimeAndTheHoldingRegisterFreesAtOnce) {
 
 TEST_F(UartTest, WithoutABaudClockNothingLeavesUntilTheDivisorIsSet) {
   uart_->write8(0, 0x41);
-  run_for(10'000);
+  qx_test::run_for(10'000);
   EXPECT_TRUE(line_.arrivals.empty());
   program_9600_8n2();
-  run_for(2'000);
+  qx_test::run_for(2'000);
   ASSERT_EQ(line_.arrivals.size(), 1u);
 }
 

@@ -71,7 +71,6 @@ void run_xeq_line(const std::string& xeq_line) {
     platform::con_printf("%s", message);
     return;
   }
-  vector[count] = nullptr;
   interp::execute(vector);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "afb/afb_tables.h"
 #include "camera/cameras.h"
@@ -17,6 +18,7 @@
 #include "station/startup.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
+#include "tests/param_names.h"
 #include "tests/station_fixture.h"
 
 namespace station {
@@ -118,10 +120,13 @@ TEST_F(StartupFileTest, QuickLookFileIsCreatedForTheDay) {
 }
 
 struct FatalCase {
+  const char* name;
   const char* text;
   const char* message;
   int qxb_status;
 };
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class StartupFileFatalTest : public StartupFileTest, public ::testing::WithParamInterface<FatalCase> {};
 
@@ -151,31 +156,34 @@ TEST_P(StartupFileFatalTest, EndsTheProgram) {
   EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Errors, StartupFileFatalTest,
     ::testing::Values(
-        FatalCase{"-interval 1o 60", "ERROR: Numeric value expected.\n", 255},
-        FatalCase{"-camera 2 1", "ERROR: Camera number must be 0 or 1\n", 255},
-        FatalCase{"-camera 0 5", "ERROR: AFB port number must be 1 thru 4\n", 255},
-        FatalCase{"-camera 0 1 -filter 5 x", "ERROR: Filter number must be 0 thru 4\n", 255},
-        FatalCase{"-afb 2 1", "ERROR: AFB number must be 0 or 1\n", 255},
-        FatalCase{"-", "ERROR: Unknown keyword '-' in startup file 'PATH'\n", 1},
-        FatalCase{"location x", "ERROR: Unknown keyword 'location' in startup file 'PATH'\n", 1},
-        FatalCase{"-camera 0 1 -lens x 7", "ERROR: Unknown keyword '7' in startup file 'PATH'\n", 1},
+        FatalCase{"BadNumber", "-interval 1o 60", "ERROR: Numeric value expected.\n", 255},
+        FatalCase{"CameraNumber", "-camera 2 1", "ERROR: Camera number must be 0 or 1\n", 255},
+        FatalCase{"AfbPortNumber", "-camera 0 5", "ERROR: AFB port number must be 1 thru 4\n", 255},
+        FatalCase{"FilterNumber", "-camera 0 1 -filter 5 x", "ERROR: Filter number must be 0 thru 4\n", 255},
+        FatalCase{"AfbNumber", "-afb 2 1", "ERROR: AFB number must be 0 or 1\n", 255},
+        FatalCase{"DashAlone", "-", "ERROR: Unknown keyword '-' in startup file 'PATH'\n", 1},
+        FatalCase{"WordWithoutDash", "location x", "ERROR: Unknown keyword 'location' in startup file 'PATH'\n", 1},
+        FatalCase{"WordAfterABlock", "-camera 0 1 -lens x 7", "ERROR: Unknown keyword '7' in startup file 'PATH'\n", 1},
         // An empty quoted word ends a block like any word that is no sub-keyword.
-        FatalCase{"-camera 0 1 \"\"", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
-        FatalCase{"-afb 1 1 \"\" -td 1 2", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
-        FatalCase{"-interval 15", "ERROR: Value expected after '-interval' at the end of startup file 'PATH'\n", 255},
-        FatalCase{"-site 78,1 16", "ERROR: Decimal value expected, not '78,1', in startup file 'PATH'\n", 255},
-        FatalCase{"-site 78.1 east", "ERROR: Decimal value expected, not 'east', in startup file 'PATH'\n", 255},
-        FatalCase{"-site 1e2 16", "ERROR: Decimal value expected, not '1e2', in startup file 'PATH'\n", 255},
-        FatalCase{"-site 90.5 16", "ERROR: Latitude must be -90 thru 90\n", 255},
-        FatalCase{"-site 78 -180.1", "ERROR: Longitude must be -180 thru 180\n", 255},
-        FatalCase{"-site 78 16 9500", "ERROR: Elevation must be -500 thru 9000 metres\n", 255},
-        FatalCase{"-site 78 16 520m", "ERROR: Unknown keyword '520m' in startup file 'PATH'\n", 1},
-        FatalCase{"-site 78", "ERROR: Value expected after '-site' at the end of startup file 'PATH'\n", 255},
-        FatalCase{"-utc_offset +15", "ERROR: UTC offset must be -14 thru 14 hours\n", 255},
-        FatalCase{"-utc_offset one", "ERROR: Decimal value expected, not 'one', in startup file 'PATH'\n", 255}));
+        FatalCase{"EmptyWordInACameraBlock", "-camera 0 1 \"\"", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
+        FatalCase{"EmptyWordInAnAfbBlock", "-afb 1 1 \"\" -td 1 2", "ERROR: Unknown keyword '' in startup file 'PATH'\n", 1},
+        FatalCase{"ValueMissingAtTheEnd", "-interval 15", "ERROR: Value expected after '-interval' at the end of startup file 'PATH'\n", 255},
+        FatalCase{"DecimalCommaInTheLatitude", "-site 78,1 16", "ERROR: Decimal value expected, not '78,1', in startup file 'PATH'\n", 255},
+        FatalCase{"WordForTheLongitude", "-site 78.1 east", "ERROR: Decimal value expected, not 'east', in startup file 'PATH'\n", 255},
+        FatalCase{"ExponentInTheLatitude", "-site 1e2 16", "ERROR: Decimal value expected, not '1e2', in startup file 'PATH'\n", 255},
+        FatalCase{"LatitudeBeyond90", "-site 90.5 16", "ERROR: Latitude must be -90 thru 90\n", 255},
+        FatalCase{"LongitudeBeyond180", "-site 78 -180.1", "ERROR: Longitude must be -180 thru 180\n", 255},
+        FatalCase{"ElevationAbove9000", "-site 78 16 9500", "ERROR: Elevation must be -500 thru 9000 metres\n", 255},
+        FatalCase{"ElevationWithAUnit", "-site 78 16 520m", "ERROR: Unknown keyword '520m' in startup file 'PATH'\n", 1},
+        FatalCase{"SiteValuesMissingAtTheEnd", "-site 78", "ERROR: Value expected after '-site' at the end of startup file 'PATH'\n", 255},
+        FatalCase{"UtcOffsetBeyond14", "-utc_offset +15", "ERROR: UTC offset must be -14 thru 14 hours\n", 255},
+        FatalCase{"UtcOffsetAWord", "-utc_offset one", "ERROR: Decimal value expected, not 'one', in startup file 'PATH'\n", 255}),
+    qx_test::CaseNamedBy<&FatalCase::name>());
+// clang-format on
 
 // The site's keywords come after the station's own: "-s" is still stop, "-si" is the site.
 TEST_F(StartupFileTest, SiteAndUtcOffset) {

@@ -8,9 +8,8 @@
 #include "afb/afb_tables.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
-#include "platform/console.h"
-#include "platform/machine.h"
 #include "tests/station_fixture.h"
+#include "tests/test_clock.h"
 
 namespace afb {
 
@@ -30,13 +29,6 @@ class AfbLinkTest : public qx_test::StationTest {
     serial_remove();
     build_machine(settings);
     start_link();
-  }
-
-  // The machine runs on for `span` while the station waits.
-  void run_for(platform::MicroTime span) {
-    platform::Machine& m = platform::machine();
-    platform::MicroTime end = m.clock.now() + span;
-    while (m.clock.now() < end) platform::console().wait_idle(platform::Wake::kTime);
   }
 
   static camera::MISC& misc(int n) { return camera::camera_slots[n].misc; }

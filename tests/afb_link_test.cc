@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "afb/afb_codes.h"
 #include "tests/program_runner.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -31,14 +31,13 @@ struct StationRun {
 // Runs build/PROGRAM in a scratch directory with `input` on standard input and
 // `settings` as its QX_SIM file; standard error follows standard output.
 StationRun run_station(const char* program, const std::string& input, const std::string& settings) {
-  char tmpl[] = "/tmp/qx-afb-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  qx_test::TempDir scratch("qx-afb");
+  const std::string& dir = scratch.path();
   std::ofstream(dir + "/sim.txt") << settings;
   std::ofstream(dir + "/QX_START.DAT") << "";
   qx_test::Environment env{{{"QX_SIM", dir + "/sim.txt"}}, dir};
   for (const char* var : {"QX_LOG", "QX_IMAGE", "QX_SCRIPT", "QX_FILES"}) env.vars[var] = dir;
   qx_test::RunResult r = qx_test::run_piped(program, {}, input, env);
-  std::filesystem::remove_all(dir);
   return StationRun{r.status, r.out + r.err};
 }
 

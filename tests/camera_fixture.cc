@@ -6,6 +6,7 @@
 #include "camera/cameras.h"
 #include "image/ems.h"
 #include "platform/machine.h"
+#include "tests/test_clock.h"
 
 namespace qx_test {
 
@@ -47,9 +48,7 @@ void CameraTest::use_quiet_ccd(int camera, float (*rate_of)(int line, int column
 }
 
 void CameraTest::wait_until_dsp_idle(platform::MicroTime limit) {
-  platform::Machine& m = platform::machine();
-  const platform::MicroTime end = m.clock.now() + limit;
-  while (camera::dsp_busy() && m.clock.now() < end) m.idle_jump();
+  run_until([] { return !camera::dsp_busy(); }, limit);
 }
 
 }  // namespace qx_test

@@ -13,6 +13,7 @@
 
 #include "tests/png_reader.h"
 #include "tests/program_runner.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 namespace {
@@ -20,14 +21,11 @@ namespace {
 class DisplayKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qx-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.path();
     picture_ = dir_ + "/QX_SCREEN.PNG";
     std::ofstream(dir_ + "/QX_START.DAT") << "";
     env_ = Environment{{{"QX_LOG", dir_}, {"QX_FILES", dir_}, {"TERM", "xterm"}}, dir_};
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   bool picture_appears() {
     for (int i = 0; i < 250 && !std::filesystem::exists(picture_); ++i)
@@ -35,6 +33,7 @@ class DisplayKeysTest : public ::testing::Test {
     return std::filesystem::exists(picture_);
   }
 
+  TempDir temp_{"qx-keys"};
   std::string dir_, picture_;
   Environment env_;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "tests/param_names.h"
 #include "tests/site_fixture.h"
 
 namespace qx_test {
@@ -99,10 +100,11 @@ TEST_P(FaultProgramTest, GivesItsMessageGoesOnAndKeepsWhatWasWritten) {
   }
 }
 
-// Test names show the fault's settings line, not the bytes of its record.
+// A failing case shows the fault's settings line, not the bytes of its record.
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.settings; }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultProgramTest, testing::ValuesIn(kFaults));
+INSTANTIATE_TEST_SUITE_P(Faults, FaultProgramTest, testing::ValuesIn(kFaults),
+                         CaseNamedBy<&Fault::settings>());
 
 }  // namespace
 }  // namespace qx_test

@@ -2,11 +2,11 @@
 // editing, comments, arrows, Ctrl-C, Ctrl-Z, scripts and exit statuses.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/program_runner.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 namespace {
@@ -14,17 +14,16 @@ namespace {
 class InterpreterE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qx-e2e-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = temp_.path();
     env_.cwd = dir_;
     env_.vars["QX_SCRIPT"] = dir_;
     env_.vars["QX_FILES"] = dir_;
     write("QX_START.DAT", "");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
   }
+  TempDir temp_{"qx-e2e"};
   std::string dir_;
   Environment env_;
 };

@@ -5,7 +5,10 @@
 // and 120 s. Every image is there under its own name, the counters start again at
 // midnight, the status lines and temperature records come on schedule, and the
 // program's memory and open files stay flat.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,12 +41,43 @@ std::string five_minutes() {
   return script;
 }
 
+// After each five minutes the night waits at a checkpoint until the test has taken the
+// program's figures (`timeout` lets it go on should the test stop looking).
 constexpr const char* kNight =
     "sel 1 compress 1 sel 1 type 1 scale 1000\n"
     "sel 0 type 1 scale 1000\n"
-    "do 24 { xeq five view }\n"
+    "do 24 { xeq five view sys \"timeout 60 sh checkpoint\" }\n"
     "stop\n";
 static_assert(kFiveMinuteBlocks == 24);
+
+// The checkpoint, in the station's directory: it tells the test through the FIFO
+// `reached` and waits for a byte from the FIFO `go`.
+constexpr const char* kCheckpoint =
+    "echo > reached\n"
+    "head -c 1 go > /dev/null\n";
+
+// The test's ends of the two FIFOs, held open for reading and writing, so that neither
+// end blocks the checkpoint and a byte for `go` waits in the FIFO until it is read.
+struct CheckpointFifos {
+  explicit CheckpointFifos(const std::string& dir) {
+    EXPECT_EQ(mkfifo((dir + "reached").c_str(), 0600), 0);
+    EXPECT_EQ(mkfifo((dir + "go").c_str(), 0600), 0);
+    reached = open((dir + "reached").c_str(), O_RDWR | O_NONBLOCK);
+    go = open((dir + "go").c_str(), O_RDWR | O_NONBLOCK);
+  }
+  ~CheckpointFifos() {
+    close(reached);
+    close(go);
+  }
+  // True once for each time the station has come to the checkpoint and waits there.
+  bool station_waits() const {
+    char mark;
+    return read(reached, &mark, 1) == 1;
+  }
+  bool let_go() const { return write(go, "x", 1) == 1; }
+
+  int reached = -1, go = -1;
+};
 
 int seconds_of_day(const std::string& hh_mm_ss) {
   return std::stoi(hh_mm_ss.substr(0, 2)) * 3600 + std::stoi(hh_mm_ss.substr(3, 2)) * 60 +
@@ -55,17 +89,23 @@ class NightProgramTest : public SiteTest {};
 TEST_F(NightProgramTest, AcrossMidnightEveryFileComesOnScheduleAndNothingGrows) {
   write_file("SCRIPTS/night", kNight);
   write_file("SCRIPTS/five", five_minutes());
+  write_file("checkpoint", kCheckpoint);
+  const CheckpointFifos checkpoint(scratch());
+  ASSERT_GE(checkpoint.reached, 0);
+  ASSERT_GE(checkpoint.go, 0);
   use_settings("", "2026-03-15 23:00:00");
   PtySession station("qx", {"-X", "night"}, env());
+  // Figures of the program at each checkpoint, while it waits there: the same moments of
+  // the night however fast or busy the host is.
   std::vector<ProcessFigures> samples;
   int status = -1;
   for (int polls = 0; status < 0;) {
-    // Figures of the running program, from its first images on.
-    ProcessFigures now = process_figures(station.pid());
-    if (now.rss_kb > 0 && fs::exists(scratch() + "IMAGES/AURORAL/CAM1/FILT1"))
-      samples.push_back(now);
-    status = station.wait_exit(0.5);
-    ASSERT_LT(++polls, 600) << "the night takes too long";
+    while (checkpoint.station_waits()) {
+      samples.push_back(process_figures(station.pid()));
+      ASSERT_TRUE(checkpoint.let_go());
+    }
+    status = station.wait_exit(0.05);
+    ASSERT_LT(++polls, 6000) << "the night takes too long";
   }
   EXPECT_EQ(status, 255);
   const Files files = station_files();
@@ -122,16 +162,10 @@ TEST_F(NightProgramTest, AcrossMidnightEveryFileComesOnScheduleAndNothingGrows) 
   const std::string& quick_look = files.at("LOG/QLOOK.15");
   EXPECT_EQ(std::count(quick_look.begin(), quick_look.end(), '\n'), 2 * kImagesPerCamera);
 
-  // Memory and open files flat from the first images to the end. A sample may catch an
-  // image file open: the fewest open files of the first and the last few samples count.
-  ASSERT_GE(samples.size(), 20u);
-  auto fewest_files = [](auto from, auto to) {
-    return std::min_element(
-               from, to, [](const auto& a, const auto& b) { return a.open_files < b.open_files; })
-        ->open_files;
-  };
-  const int files_first = fewest_files(samples.begin(), samples.begin() + 5);
-  const int files_last = fewest_files(samples.end() - 5, samples.end());
+  // Memory and open files flat from the first checkpoint, after the first images, to
+  // the last.
+  ASSERT_EQ(samples.size(), size_t{kFiveMinuteBlocks});
+  const int files_first = samples.front().open_files, files_last = samples.back().open_files;
   const long rss_first = samples.front().rss_kb, rss_last = samples.back().rss_kb;
   RecordProperty("rss_kb_first", std::to_string(rss_first));
   RecordProperty("rss_kb_last", std::to_string(rss_last));

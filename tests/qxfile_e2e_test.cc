@@ -15,6 +15,7 @@
 #include "tests/site_fixture.h"
 #include "tests/station_files_check.h"
 #include "tests/station_image_files.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 namespace {
@@ -24,11 +25,10 @@ namespace fs = std::filesystem;
 class QxfileE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qxfile-e2e-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = temp_.path();
     env_.cwd = dir_;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  TempDir temp_{"qxfile-e2e"};
   std::string dir_;
   Environment env_;
 };

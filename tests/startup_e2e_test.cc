@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/program_runner.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 namespace {
@@ -15,15 +16,13 @@ namespace {
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qx-start-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = temp_.path();
     for (const char* d : {"files", "logs", "scripts"}) std::filesystem::create_directory(dir_ + "/" + d);
     env_.cwd = dir_;
     env_.vars = {{"QX_FILES", dir_ + "/files"}, {"QX_LOG", dir_ + "/logs"},
                  {"QX_SCRIPT", dir_ + "/scripts"}, {"QX_SIM", dir_ + "/sim"}};
     put("sim", "clock.start = 2026-03-05 09:07:00\n");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void put(const std::string& name, const std::string& text) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
   }
@@ -33,6 +32,7 @@ class StartupE2E : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  TempDir temp_{"qx-start"};
   std::string dir_;
   Environment env_;
 };

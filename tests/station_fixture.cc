@@ -46,9 +46,9 @@ std::string read_file(const std::string& path) {
 }
 
 void StationTest::SetUp() {
-  char tmpl[] = "/tmp/qx-test-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  scratch_ = std::string(tmpl) + "/";
+  scratch_ = scratch_dir_.path() + "/";
+  if (const char* screen = std::getenv("QX_SCREEN")) outer_screen_ = screen;
+  setenv("QX_SCREEN", (scratch_ + "QX_SCREEN.PNG").c_str(), 1);
   ASSERT_EQ(pipe(input_), 0);
   out_ = std::tmpfile();
   err_ = std::tmpfile();
@@ -71,7 +71,11 @@ void StationTest::TearDown() {
   std::fclose(out_);
   std::fclose(err_);
   platform::console().open(STDIN_FILENO, stdout, stderr);
-  std::filesystem::remove_all(scratch_);
+  if (outer_screen_) {
+    setenv("QX_SCREEN", outer_screen_->c_str(), 1);
+  } else {
+    unsetenv("QX_SCREEN");
+  }
 }
 
 void StationTest::build_machine(const std::string& settings_text, const char* start) {
@@ -100,7 +104,6 @@ std::string StationTest::run_line(const std::string& line) {
   interp::run_state = interp::kRunning;
   interp::clear_line_symbols();
   if (const char* message = interp::parse_line(line.c_str(), vector, &count)) return message;
-  vector[count] = nullptr;
   interp::execute(vector);
   return "";
 }

@@ -1,16 +1,19 @@
 // A test fixture that runs station code in-process: a fresh simulated machine on a
 // virtual clock, the command table registered, the console reading from a pipe the test
-// writes to and printing into files the test reads back.
+// writes to and printing into files the test reads back, and the graphics screen's
+// picture (QX_SCREEN) in the test's scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "sim/station_machine.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 
@@ -46,7 +49,9 @@ class StationTest : public ::testing::Test {
   FILE* out_ = nullptr;
   FILE* err_ = nullptr;
   long out_read_ = 0, err_read_ = 0;
+  TempDir scratch_dir_;
   std::string scratch_;
+  std::optional<std::string> outer_screen_;  // QX_SCREEN as the test found it
   sim::StationMachine* hardware_ = nullptr;
 };
 
