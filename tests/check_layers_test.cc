@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/external_tools.h"
+#include "tests/temp_dir.h"
 
 namespace qx_test {
 namespace {
@@ -39,33 +40,23 @@ std::string summary(int faults) {
          " fault(s); docs/architecture.md gives the rules\n";
 }
 
-class CheckLayersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qx-layers-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+// The check's output on the clean tree with `files` on top (tracked, as in a checkout).
+Command check(const Files& files) {
+  TempDir root("qx-layers");
+  Files tree = kCleanTree;
+  for (const auto& [path, text] : files) tree[path] = text;
+  for (const auto& [path, text] : tree) {
+    std::filesystem::create_directories(
+        std::filesystem::path(root.path() + "/" + path).parent_path());
+    std::ofstream(root.path() + "/" + path) << text;
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  const std::string dir = shell_quote(root.path());
+  Command git = run_shell("git -C " + dir + " init -q && git -C " + dir + " add -A");
+  EXPECT_EQ(git.status, 0) << git.output;
+  return run_shell("python3 " QX_SOURCE_DIR "/tools/check_layers.py " + dir);
+}
 
-  // The check's output on the clean tree with `files` on top (tracked, as in a checkout).
-  Command check(const Files& files) {
-    Files tree = kCleanTree;
-    for (const auto& [path, text] : files) tree[path] = text;
-    for (const auto& [path, text] : tree) {
-      std::filesystem::create_directories(std::filesystem::path(root_ + "/" + path).parent_path());
-      std::ofstream(root_ + "/" + path) << text;
-    }
-    Command git = run_shell("git -C " + shell_quote(root_) + " init -q && git -C " +
-                            shell_quote(root_) + " add -A");
-    EXPECT_EQ(git.status, 0) << git.output;
-    return run_shell("python3 " QX_SOURCE_DIR "/tools/check_layers.py " + shell_quote(root_));
-  }
-
-  std::string root_;
-};
-
-TEST_F(CheckLayersTest, EachBrokenRuleIsNamedWithItsFileAndLine) {
+TEST(CheckLayersTest, EachBrokenRuleIsNamedWithItsFileAndLine) {
   const std::string accepted =
       "# Notes\n## Accepted includes\n| file | includes | why |\n|---|---|---|\n"
       "| `sim/uart.cc` | `station/log.h` | a reason |\n";
@@ -119,8 +110,6 @@ TEST_F(CheckLayersTest, EachBrokenRuleIsNamedWithItsFileAndLine) {
     for (char ch : c.faults) faults += ch == '\n';
     EXPECT_EQ(result.status, c.faults.empty() ? 0 : 1);
     EXPECT_EQ(result.output, c.faults.empty() ? "" : c.faults + summary(faults));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directory(root_);
   }
 }
 
