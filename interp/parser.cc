@@ -26,7 +26,7 @@ const char* parse_line(const char* line, Symbol** vector, int* count_out) {
         *count_out = i;
         return nullptr;
       default: break;
-      // clang-format on
+        // clang-format on
     }
     int index = lookup_symbol(text, kind);
     if (index >= kSymbolCount) return "Symbol table full.\n";

@@ -28,7 +28,7 @@ int extended_for(char final_byte, const std::string& params) {
     case 'F': return 0x4F;
     case '~': return params == "3" ? 0x53 : params == "1" ? 0x47 : params == "4" ? 0x4F : -1;
     default: return -1;
-    // clang-format on
+      // clang-format on
   }
 }
 

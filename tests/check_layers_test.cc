@@ -1,6 +1,7 @@
 // The layer check (tools/check_layers.py) on small trees of its own: each broken rule is
 // named with its file and line, accepted includes pass while they are used, test and
-// program code may include anything, and a cycle between components is shown edge by edge.
+// program code may include anything, a cycle between components is shown edge by edge, and
+// a file that the tree's style would format otherwise is named too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tests/external_tools.h"
+#include "tests/station_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace qx_test {
@@ -44,6 +46,7 @@ std::string summary(int faults) {
 Command check(const Files& files) {
   TempDir root("qx-layers");
   Files tree = kCleanTree;
+  tree[".clang-format"] = read_file(QX_SOURCE_DIR "/.clang-format");
   for (const auto& [path, text] : files) tree[path] = text;
   for (const auto& [path, text] : tree) {
     std::filesystem::create_directories(
@@ -102,6 +105,9 @@ TEST(CheckLayersTest, EachBrokenRuleIsNamedWithItsFileAndLine) {
        "display/mode.cc:3: display/mode includes station/log.h\n"
        "station/log.cc:2: station/log includes interp/report.h\n"
        "interp/report.cc:2: interp/report includes display/mode.h\n"},
+      {"a file the style would change",
+       {{"image/ems.h", "#pragma once\nint  pages;\n"}},
+       "image/ems.h:2:4: error: code should be clang-formatted [-Wclang-format-violations]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

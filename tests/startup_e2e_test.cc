@@ -17,10 +17,13 @@ class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = temp_.path();
-    for (const char* d : {"files", "logs", "scripts"}) std::filesystem::create_directory(dir_ + "/" + d);
+    for (const char* d : {"files", "logs", "scripts"})
+      std::filesystem::create_directory(dir_ + "/" + d);
     env_.cwd = dir_;
-    env_.vars = {{"QX_FILES", dir_ + "/files"}, {"QX_LOG", dir_ + "/logs"},
-                 {"QX_SCRIPT", dir_ + "/scripts"}, {"QX_SIM", dir_ + "/sim"}};
+    env_.vars = {{"QX_FILES", dir_ + "/files"},
+                 {"QX_LOG", dir_ + "/logs"},
+                 {"QX_SCRIPT", dir_ + "/scripts"},
+                 {"QX_SIM", dir_ + "/sim"}};
     put("sim", "clock.start = 2026-03-05 09:07:00\n");
   }
   void put(const std::string& name, const std::string& text) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the layers of the tree (docs/architecture.md gives the rules).
+"""Checks the layers of the tree and its formatting (docs/architecture.md gives the rules).
 
 Every fault is printed as FILE:LINE: what is wrong; the exit status is 1 when there is any.
   - station code (interp/ station/ afb/ camera/ image/ display/) includes only station code,
@@ -7,13 +7,15 @@ Every fault is printed as FILE:LINE: what is wrong; the exit status is 1 when th
     astro/ include only themselves; sim/ includes only sim/, platform/ and astro/.
     The includes listed under "Accepted includes" in docs/architecture.md are let through;
     an entry that no longer matches an include is a fault too.
-  - no include cycle between the station's components (a component is name.h with name.cc).
+  - no include cycle between the station's components (a component is name.h with name.cc);
+  - every tracked .h and .cc file is as clang-format (the tree's .clang-format) formats it.
 Unit tests (*_test.cc), the programs' *_main.cc, tests/, fuzz/, bench/ and qxfile/ may
 include anything. Usage: tools/check_layers.py [ROOT] (default: this checkout).
 """
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -27,6 +29,8 @@ HIDDEN_FROM_STATION = {"platform/machine.h"}
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 ACCEPTED_ROW = re.compile(r"\|\s*`([^`]+)`\s*\|\s*`([^`]+)`\s*\|")
+# The style file is tuned to Debian's clang-format 14; other versions format a little apart.
+CLANG_FORMAT = ("clang-format-14", "clang-format")
 
 
 def tracked_sources(root):
@@ -153,12 +157,28 @@ def cycle_faults(edges):
     return faults
 
 
+def format_faults(root, sources):
+    program = next((p for p in CLANG_FORMAT if shutil.which(p)), None)
+    if program is None:
+        return ["clang-format not found: tools/setup.sh installs it"]
+    if not sources:
+        return []
+    run = subprocess.run([program, "--dry-run", "--Werror", *sources], cwd=root,
+                         capture_output=True, text=True)
+    if run.returncode == 0:
+        return []
+    # clang-format names each place as FILE:LINE:COLUMN: error: ..., then shows the line.
+    places = [line for line in run.stderr.splitlines() if ": error: " in line]
+    return places or [run.stderr.strip() or f"{program} failed"]
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(
         os.path.abspath(__file__)))
     sources = tracked_sources(root)
     edges = {}
     faults = layer_faults(root, sources, edges) + cycle_faults(edges)
+    faults += format_faults(root, sources)
     for fault in faults:
         print(fault)
     if faults:
