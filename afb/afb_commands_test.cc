@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "afb/afb_link_fixture.h"
 #include "afb/afb_protocol.h"
 #include "interp/parser.h"
 #include "interp/program.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/afb_link_fixture.h"
 
 namespace afb {
 namespace {

@@ -9,7 +9,7 @@
 #include "interp/program.h"
 #include "interp/report.h"
 #include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine_time.h"
 
 namespace afb {
 
@@ -45,8 +45,7 @@ int16_t com_send(uint8_t code_byte) {
 
 int16_t com_rcv(int port, int16_t* reply) {
   platform::Console& console = platform::console();
-  const platform::MachineClock& clock = platform::machine().clock;
-  const platform::MicroTime deadline = clock.now() + kReplyTimeout;
+  const platform::MicroTime deadline = platform::machine_time() + kReplyTimeout;
   // Once a key has been pushed back it is the key the console shows until it is read, so
   // the wait no longer looks at the keyboard (a later Esc is not seen either).
   bool key_pushed_back = false;
@@ -62,7 +61,7 @@ int16_t com_rcv(int port, int16_t* reply) {
       console.push_back(key);
       key_pushed_back = true;
     }
-    if (clock.now() >= deadline) {
+    if (platform::machine_time() >= deadline) {
       if (!interp::is_qxb()) interp::report_msg(interp::kError, "(com_rcv) COM%d timeout.\n", port);
       return 0;
     }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "afb/afb_codes.h"
-#include "afb/afb_link_fixture.h"
 #include "interp/program.h"
 #include "platform/console.h"
 #include "sim/afb_firmware.h"
+#include "tests/afb_link_fixture.h"
 
 namespace afb {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "afb/afb_codes.h"
-#include "afb/afb_link_fixture.h"
 #include "afb/afb_protocol.h"
 #include "platform/pc.h"
 #include "sim/pc_bios.h"
 #include "sim/pic8259.h"
 #include "sim/uart8250.h"
+#include "tests/afb_link_fixture.h"
 #include "tests/test_clock.h"
 
 namespace afb {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "afb/afb_commands.h"
-#include "afb/afb_link_fixture.h"
 #include "interp/parser.h"
 #include "interp/program.h"
 #include "station/site.h"
+#include "tests/afb_link_fixture.h"
 
 namespace afb {
 namespace {
@@ -110,7 +110,8 @@ TEST_F(StatusDumpTest, EndsWithTheSite) {
   run_line("stat");
   station::reset_site();
   std::string out = take_output();
-  EXPECT_TRUE(out.ends_with("row_shift   =    0\n\nsite        = 69.000 S 39.580 W 20 m, UT-3\n")) << out;
+  EXPECT_TRUE(out.ends_with("row_shift   =    0\n\nsite        = 69.000 S 39.580 W 20 m, UT-3\n"))
+      << out;
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 # build-fuzz/corpus/NAME, as many targets at a time as there are cores. Prints the
 # executions and the findings (crashes, hangs, leaks) of each target; the findings are kept
 # in build-fuzz/findings/NAME/, with each run's log beside them. Fails on any finding.
-# With FUZZ_JOBS=N each target runs N fuzzing processes that share its corpus.
+# With FUZZ_JOBS=N each target runs N fuzzing processes that share its corpus; QX_WERROR=ON
+# builds them with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: bench/fuzz_all.sh SECONDS}
 export FUZZ_JOBS=${FUZZ_JOBS:-1}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DQX_FUZZ=ON -DBUILD_TESTING=OFF ${QX_WERROR:+-DQX_WERROR=$QX_WERROR} >/dev/null
 cmake --build build-fuzz --target fuzz_targets
 
 targets=()

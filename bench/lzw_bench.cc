@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,7 +95,9 @@ void print_cost(const char* what, const ProcessCost& c, size_t bytes) {
 // A 2 x 2 image file of a frame: zero header, each pixel the sum of a 2 x 2 block.
 Bytes binned_file(const Bytes& frame) {
   Bytes file(512, 0);
-  auto word = [&](int y, int x) { return frame[2 * (y * 512 + x)] | frame[2 * (y * 512 + x) + 1] << 8; };
+  auto word = [&](int y, int x) {
+    return frame[2 * (y * 512 + x)] | frame[2 * (y * 512 + x) + 1] << 8;
+  };
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
       int sum = word(2 * y, 2 * x) + word(2 * y, 2 * x + 1) + word(2 * y + 1, 2 * x) +
@@ -108,7 +110,8 @@ Bytes binned_file(const Bytes& frame) {
 
 void write_all(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // The whole-process comparisons; false when an output is wrong.
@@ -117,10 +120,10 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
   namespace fs = std::filesystem;
   std::string q = qxfile + " compress --force " + raw + " -o " + (dir / "q.lzw").string();
   std::string n = "exec compress -c < " + raw + " > " + (dir / "n.Z").string();
-  std::string qx = qxfile + " expand --force " + (dir / "q.lzw").string() + " -o " +
-                   (dir / "q.back").string();
-  std::string nx = "exec " + uncompress + " -c < " + (dir / "n.Z").string() + " > " +
-                   (dir / "n.back").string();
+  std::string qx =
+      qxfile + " expand --force " + (dir / "q.lzw").string() + " -o " + (dir / "q.back").string();
+  std::string nx =
+      "exec " + uncompress + " -c < " + (dir / "n.Z").string() + " > " + (dir / "n.back").string();
   // A night: 600 2 x 2 files, 20 skies over and over.
   fs::path night = dir / "night";
   fs::create_directories(night);
@@ -132,9 +135,10 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
     write_all((night / name).string(), skies[i % 20]);
   }
   const size_t night_bytes = 600 * size_t{131584};
-  std::string nq = qxfile + " compress --force " + night.string() + "/A* -o " + (dir / "qn").string();
-  std::string nqx = qxfile + " expand --force " + (dir / "qn").string() + "/N* -o " +
-                    (dir / "qb").string();
+  std::string nq =
+      qxfile + " compress --force " + night.string() + "/A* -o " + (dir / "qn").string();
+  std::string nqx =
+      qxfile + " expand --force " + (dir / "qn").string() + "/N* -o " + (dir / "qb").string();
   std::string copy = "rm -rf " + (dir / "nn").string() + " && cp -r " + night.string() + " " +
                      (dir / "nn").string();
   std::string nn = "exec compress -f " + (dir / "nn").string() + "/A*";
@@ -152,8 +156,10 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
             read_all((dir / "n.back").string()) == read_all(raw) &&
             run("diff -r " + night.string() + " " + (dir / "qb").string()) &&
             run("diff -r " + night.string() + " " + (dir / "nn").string());
-  std::printf("\nwhole processes, best of %d rounds (%u cores)   wall      user      system  minor faults\n",
-              kRounds, std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
+  std::printf(
+      "\nwhole processes, best of %d rounds (%u cores)   wall      user      system  minor "
+      "faults\n",
+      kRounds, std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
   std::printf("one file of %zu bytes\n", raw_bytes);
   print_cost("qxfile compress", qc, raw_bytes);
   print_cost("ncompress compress", nc, raw_bytes);
@@ -164,9 +170,11 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
   print_cost("ncompress compress -f", nnc, night_bytes);
   print_cost("qxfile expand (all cores)", nqe, night_bytes);
   print_cost("ncompress uncompress -f", nne, night_bytes);
-  std::printf("qxfile / ncompress, wall: one file compress %.2fx, expand %.2fx; night compress %.2fx, expand %.2fx%s\n",
-              nc.wall / qc.wall, ne.wall / qe.wall, nnc.wall / nqc.wall, nne.wall / nqe.wall,
-              ok ? "" : "  (an output is WRONG)");
+  std::printf(
+      "qxfile / ncompress, wall: one file compress %.2fx, expand %.2fx; night compress %.2fx, "
+      "expand %.2fx%s\n",
+      nc.wall / qc.wall, ne.wall / qe.wall, nnc.wall / nqc.wall, nne.wall / nqe.wall,
+      ok ? "" : "  (an output is WRONG)");
   return ok;
 }
 
@@ -174,8 +182,8 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
 
 int main(int argc, char** argv) {
   // The qxfile program beside this benchmark, or the one named.
-  std::string qxfile = argc > 1 ? argv[1]
-                                : (std::filesystem::path(argv[0]).parent_path() / "qxfile").string();
+  std::string qxfile =
+      argc > 1 ? argv[1] : (std::filesystem::path(argv[0]).parent_path() / "qxfile").string();
   std::vector<Bytes> frames;
   Bytes all;
   for (int i = 0; i < kFrames; ++i) {

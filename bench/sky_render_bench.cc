@@ -59,9 +59,9 @@ void write_pictures(const std::string& dir) {
       std::snprintf(name, sizeof name, "/sky_%02d%02d_%s.png", shot.hour, shot.minute,
                     sim::filter_band_name(view.band));
       std::string error;
-      if (!platform::write_png_file(dir + name, {sim::kCcdColumns, sim::kCcdLines,
-                                                 platform::PngKind::kGrey, gray, {}, false},
-                                    error))
+      if (!platform::write_png_file(
+              dir + name,
+              {sim::kCcdColumns, sim::kCcdLines, platform::PngKind::kGrey, gray, {}, false}, error))
         std::fprintf(stderr, "cannot write %s%s: %s\n", dir.c_str(), name, error.c_str());
     }
   }

@@ -4,7 +4,7 @@
 #include "camera/cameras.h"
 #include "image/ems.h"
 #include "interp/report.h"
-#include "platform/machine.h"
+#include "platform/machine_time.h"
 #include "platform/pc.h"
 
 namespace camera {
@@ -21,10 +21,10 @@ uint16_t port(uint16_t offset) { return static_cast<uint16_t>(at200_base + offse
 // time has passed without it.
 template <typename Done>
 bool poll(uint16_t offset, Done done) {
-  const platform::MicroTime deadline = platform::machine().clock.now() + kDspPollBound;
+  const platform::MicroTime deadline = platform::machine_time() + kDspPollBound;
   for (;;) {
     if (done(platform::in8(port(offset)))) return true;
-    if (platform::machine().clock.now() >= deadline) return false;
+    if (platform::machine_time() >= deadline) return false;
   }
 }
 
@@ -128,7 +128,7 @@ TransferEnd fifo_to_ems(int16_t handle) {
   uint16_t logical = 0;
   int countdown = 1;
   bool all_mapped = true;
-  platform::MicroTime last_data = platform::machine().clock.now();
+  platform::MicroTime last_data = platform::machine_time();
   for (;;) {
     uint8_t fifo = platform::in8(status);
     if (!(fifo & kFifoNotFull)) return TransferEnd::kDone;
@@ -140,10 +140,10 @@ TransferEnd fifo_to_ems(int16_t handle) {
       }
       platform::in16_block(data, out, kChunkWords);
       out += kChunkWords;
-      last_data = platform::machine().clock.now();
+      last_data = platform::machine_time();
     } else if (!reading_out(platform::in8(port(kIsr)))) {
       break;
-    } else if (platform::machine().clock.now() - last_data > kDataGapBound) {
+    } else if (platform::machine_time() - last_data > kDataGapBound) {
       return TransferEnd::kStalled;
     }
   }

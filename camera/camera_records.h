@@ -176,7 +176,8 @@ constexpr size_t kHeaderSize = 512;
 constexpr size_t kHeaderMiscOffset = 0;
 constexpr size_t kHeaderSysOffset = 228;
 constexpr size_t kHeaderExpOffset = 262;
-static_assert(kHeaderSysOffset == sizeof(MISC) && kHeaderExpOffset == kHeaderSysOffset + sizeof(CAM_SYS));
+static_assert(kHeaderSysOffset == sizeof(MISC) &&
+              kHeaderExpOffset == kHeaderSysOffset + sizeof(CAM_SYS));
 constexpr size_t kHeaderUsed = kHeaderExpOffset + sizeof(CAM_EXP);  // 290
 
 // The records held in a header buffer (copied out: CAM_EXP is not aligned there).

@@ -66,7 +66,8 @@ void set_record_defaults() {
   misc.filter_wheel = 0;
   misc.preamp = 0;
   misc.exp_scale = 1;
-  for (TempStats* t : {&misc.tei, &misc.tee, &misc.td, &misc.t_spare, &misc.tcf, &misc.tfw}) *t = {};
+  for (TempStats* t : {&misc.tei, &misc.tee, &misc.td, &misc.t_spare, &misc.tcf, &misc.tfw})
+    *t = {};
   misc.file_seq = 0;
   misc.exp_type = 65;
   misc.pixel_bits = 16;

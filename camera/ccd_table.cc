@@ -8,6 +8,7 @@ namespace camera {
 
 // name, cols, rows, pre-scan, overscan, DSP parameters a, b, c
 const CcdGeometry ccd_table[kCcdTableRows] = {
+    // clang-format off
     {516, 516, 20, 0, 219, 8, 10, "PM 512"},
     {296, 1152, 22, 22, 4, 6, 0, "EEV CCD05-10"},
     {384, 576, 7, 14, 9, 6, 1, "TH 7863"},
@@ -20,6 +21,7 @@ const CcdGeometry ccd_table[kCcdTableRows] = {
     {512, 512, 50, 0, 219, 6, 0, "TK 512"},
     {1024, 1024, 50, 50, 94, 6, 1, "TK 1K"},
     {1000, 1024, 48, 0, 54, 2, 0, "TI 1K"},
+    // clang-format on
 };
 static_assert(std::size(ccd_table) == kCcdTableRows);
 

@@ -9,7 +9,7 @@
 #include "interp/program.h"
 #include "interp/report.h"
 #include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine_time.h"
 #include "station/data_file.h"
 #include "station/idle.h"
 
@@ -19,8 +19,6 @@ namespace {
 
 constexpr platform::MicroTime kMicrosPerMilli = 1000;
 
-platform::MicroTime now() { return platform::machine().clock.now(); }
-
 // The exposure time of the current camera's records, in machine time.
 platform::MicroTime exposure_time() {
   return platform::MicroTime{current.exp->exposure} * current.misc->exp_scale * kMicrosPerMilli;
@@ -29,7 +27,8 @@ platform::MicroTime exposure_time() {
 // Runs the idle routine while the DSP is busy with the exposure, blocking in between.
 // False, with a message, when the wait was broken off or the controller never finished.
 bool wait_for_exposure() {
-  const platform::MicroTime deadline = now() + exposure_time() + kExposureWaitMargin;
+  const platform::MicroTime deadline =
+      platform::machine_time() + exposure_time() + kExposureWaitMargin;
   while (dsp_busy()) {
     station::idle_tasks();  // may switch cameras and back: every poll reads at200_base anew
     if (!dsp_busy()) break;
@@ -38,7 +37,7 @@ bool wait_for_exposure() {
                          at200_base);
       return false;
     }
-    if (now() >= deadline) {
+    if (platform::machine_time() >= deadline) {
       interp::report_msg(interp::kError,
                          "Controller %X never finished the exposure; no image read.\n", at200_base);
       return false;
@@ -56,10 +55,10 @@ uint32_t word_count(const CAM_EXP& exp) {
 }
 
 bool wait_first_word() {
-  const platform::MicroTime deadline = now() + kFirstWordBound;
+  const platform::MicroTime deadline = platform::machine_time() + kFirstWordBound;
   for (;;) {
     if (fifo_status() & kFifoNotEmpty) return true;
-    if (now() >= deadline) return false;
+    if (platform::machine_time() >= deadline) return false;
   }
 }
 

@@ -19,9 +19,7 @@ class TextTest : public qx_test::StationTest {
     StationTest::SetUp();
     graphics_init();
   }
-  uint8_t pixel(int x, int y) const {
-    return hardware().display->bios.video_memory()[y * 640 + x];
-  }
+  uint8_t pixel(int x, int y) const { return hardware().display->bios.video_memory()[y * 640 + x]; }
   // Pixels of the 8 x 14 cell at (x, y) that hold `colour`.
   std::set<std::pair<int, int>> cell(int x, int y, uint8_t colour) const {
     std::set<std::pair<int, int>> s;

@@ -58,7 +58,7 @@ bool window_usable(const ModeInfo& m) {
 }
 
 [[noreturn]] void give_up(const char* message) {
-  if (get_video_mode() != kTextMode) set_video_mode(kTextMode);
+  return_to_text_mode();
   platform::con_printf("%s", message);
   platform::exit_program(0);
 }

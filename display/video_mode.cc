@@ -23,4 +23,8 @@ void set_video_mode(uint16_t mode) {
   platform::int86(0x10, r);
 }
 
+void return_to_text_mode() {
+  if (get_video_mode() != kTextMode) set_video_mode(kTextMode);
+}
+
 }  // namespace display

@@ -13,5 +13,7 @@ constexpr uint16_t kGraphicsMode = 0x101;
 uint16_t get_video_mode();
 // Sets `mode` through VBE function 2.
 void set_video_mode(uint16_t mode);
+// Sets text mode unless the display is in it already (before a message that must be seen).
+void return_to_text_mode();
 
 }  // namespace display

@@ -40,11 +40,11 @@ struct Layout {
   int16_t image_x, image_x_128;  // image origin: any width but 128, and width 128 at (x, 63)
   int16_t label_x;               // "CAMn"
   int16_t filter_x;
-  int16_t exposure_x;            // exposure time and type name
+  int16_t exposure_x;  // exposure time and type name
   int16_t shift_x;
-  int16_t panel_x;               // panel labels and values
-  int16_t plot_x0;               // newest temperature sample
-  int16_t grid_x0, grid_left;    // time grid from grid_x0 leftwards while x > grid_left
+  int16_t panel_x;             // panel labels and values
+  int16_t plot_x0;             // newest temperature sample
+  int16_t grid_x0, grid_left;  // time grid from grid_x0 leftwards while x > grid_left
 };
 constexpr Layout kLayout[camera::kCameraCount] = {
     {384, 448, 384, 599, 385, 591, 321, 638, 638, 362},
@@ -158,10 +158,10 @@ void draw_labels(int c) {
   char text[32];
   std::snprintf(text, sizeof text, "%-d bits", g_views[c].grey_shift);
   draw_text(at.shift_x, 233, text, 109);
-  const char* unit = slot.misc.exp_scale == 1000 ? " s"
-                     : slot.misc.exp_scale == 1  ? " ms"
+  const char* unit = slot.misc.exp_scale == 1000    ? " s"
+                     : slot.misc.exp_scale == 1     ? " ms"
                      : slot.misc.exp_scale == 60000 ? " min"
-                                                   : nullptr;
+                                                    : nullptr;
   if (unit) {
     std::snprintf(text, sizeof text, "%ld%s", static_cast<long>(slot.exp.exposure), unit);
     draw_text(at.exposure_x, 233, text, 108);
@@ -200,9 +200,11 @@ void draw_frame_and_grid() {
 void draw_date_time() {
   const camera::MISC& m = *camera::current.misc;
   char text[32];
-  std::snprintf(text, sizeof text, "%4d/%02d/%02d", m.exp_date.year, m.exp_date.month, m.exp_date.day);
+  std::snprintf(text, sizeof text, "%4d/%02d/%02d", m.exp_date.year, m.exp_date.month,
+                m.exp_date.day);
   draw_text(35, 467, text, 150);
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", m.exp_time.hour, m.exp_time.minute, m.exp_time.second);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", m.exp_time.hour, m.exp_time.minute,
+                m.exp_time.second);
   draw_text(185, 467, text, 150);
 }
 
@@ -214,7 +216,8 @@ void draw_panel(int c) {
   if (!camera::camera_enabled(c)) return;
   const Layout& at = kLayout[c];
   const auto& ring = station::sample_history[c];
-  int newest = station::history_index == 0 ? station::kHistorySlots - 1 : station::history_index - 1;
+  int newest =
+      station::history_index == 0 ? station::kHistorySlots - 1 : station::history_index - 1;
   const station::TemperatureSample& s = ring[newest];
   const int16_t values[] = {s.tfw, s.tei, s.td, s.tee, s.tcf};
   for (size_t k = 0; k < std::size(kPanelRows); ++k) {

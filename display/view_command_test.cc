@@ -168,8 +168,10 @@ TEST_F(ViewTest, WholeScreenMatchesTheGoldenPicture) {
   }
   for (int k = 0; k < 240; ++k) {
     auto t = static_cast<int16_t>(k);
-    station::sample_history[0][k] = {int16_t(150 - t / 8), int16_t(-120 + t / 10), int16_t(50), int16_t(-300 - t / 20), int16_t(100), {}};
-    station::sample_history[1][k] = {int16_t(140), int16_t(-125), int16_t(45 + t / 12), int16_t(-310), int16_t(95), {}};
+    station::sample_history[0][k] = {int16_t(150 - t / 8),   int16_t(-120 + t / 10), int16_t(50),
+                                     int16_t(-300 - t / 20), int16_t(100),           {}};
+    station::sample_history[1][k] = {int16_t(140),  int16_t(-125), int16_t(45 + t / 12),
+                                     int16_t(-310), int16_t(95),   {}};
   }
   station::history_count = station::history_index = 240;
   run_line("view");

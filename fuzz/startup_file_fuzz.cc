@@ -13,6 +13,7 @@
 #include "station/data_file.h"
 #include "station/date_time.h"
 #include "station/directories.h"
+#include "station/startup.h"
 #include "station/startup_file.h"
 
 namespace {
@@ -28,7 +29,7 @@ void read_as_startup_does(const qx_fuzz::StationRun& run) {
   }
   station::read_directories();
   station::open_data_file();
-  station::read_startup_file(station::directories.files + "QX_START.DAT");
+  station::read_startup_file(station::directories.files + "QX_START.DAT", station::shutdown);
 }
 
 }  // namespace

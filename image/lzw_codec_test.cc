@@ -332,7 +332,8 @@ TEST(LzwDecoder, PiecesGiveWhatTheWholeStreamGives) {
     const char* name;
     Bytes input;
   } cases[] = {
-      {"sky frames", [] {
+      {"sky frames",
+       [] {
          Bytes frames = qx_test::synthetic_sky_frame(8);
          Bytes more = qx_test::synthetic_sky_frame(9);
          frames.insert(frames.end(), more.begin(), more.end());

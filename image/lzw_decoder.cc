@@ -77,8 +77,8 @@ struct LzwDecoder::State {
   uint8_t last[kLastString + 1];
 
   uint8_t in[kInputBuffer];
-  size_t in_size = 0;         // bytes buffered in `in`
-  uint64_t bit = 0;           // the next code's first bit in `in`
+  size_t in_size = 0;          // bytes buffered in `in`
+  uint64_t bit = 0;            // the next code's first bit in `in`
   uint64_t dropped_bytes = 0;  // stream bytes before in[0], for the messages
 
   uint8_t out[2 * kWindow + kCopySlack];

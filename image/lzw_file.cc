@@ -67,7 +67,7 @@ void LzwFatal(const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   // The message must be seen: leave the graphics display first.
-  if (display::get_video_mode() != display::kTextMode) display::set_video_mode(display::kTextMode);
+  display::return_to_text_mode();
   platform::con_printf("Fatal error: %s", message);
   platform::exit_program(255);
 }

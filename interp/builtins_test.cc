@@ -22,11 +22,13 @@ TEST_F(BuiltinsTest, LoopsAndBlocks) {
     const char* line;
     int bells;
   } cases[] = {
+      // clang-format off
       {"do 3 beep beep", 4},           {"do 3 { beep beep }", 6},
       {"do 0 beep", 1},                {"do -2 beep", 1},
       {"do 2 { beep { beep } beep }", 5}, {"do on beep", 1},
       {"begin beep beep end beep", 3}, {"do \"3\" beep", 1},
       {"do 3", 0},                     {"{ beep", 1},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_line(c.line), "") << c.line;

@@ -25,7 +25,9 @@ struct Entry {
 };
 
 constexpr Entry command(const char* name, Handler h) { return Entry{name, SYM_COMMAND, 0, h}; }
-constexpr Entry constant(const char* name, int16_t v) { return Entry{name, SYM_CONSTANT, v, nullptr}; }
+constexpr Entry constant(const char* name, int16_t v) {
+  return Entry{name, SYM_CONSTANT, v, nullptr};
+}
 
 constexpr Entry kTable[] = {
     command("date", cmd_date),

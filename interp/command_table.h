@@ -7,6 +7,7 @@ namespace interp {
 // Indices of the registered symbols: the station's own table, then the commands added
 // after it (the sun at the site), so that every index before them stays as it was.
 enum CommandIndex {
+  // clang-format off
   kCmdDate, kCmdPrint, kCmdDo, kCmdBegin, kSymEnd, kCmdStop,
   kConstRun, kConstOpen, kConstClose, kConstLow, kConstHigh, kConstOn, kConstOff,
   kCmdXeq, kCmdSys, kCmdSleep, kCmdPause, kCmdBeep,
@@ -16,6 +17,7 @@ enum CommandIndex {
   kCmdUnload, kCmdType, kCmdScale, kCmdExpose, kCmdTp, kCmdRd, kCmdWthd, kCmdBin4x4,
   kCmdView, kCmdOpmode, kCmdFstat, kCmdAfbx, kCmdCompress,
   kCmdDusk, kCmdDawn, kCmdSun,
+  // clang-format on
   kRegisteredCount
 };
 

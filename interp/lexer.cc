@@ -31,11 +31,14 @@ constexpr bool kinds_ascend() {
 }
 // Every kind once, in the order of lexer.h, from the first to the last.
 static_assert(std::size(kKindNames) == kTokenKindCount && kinds_ascend());
-static_assert(kKindNames[0].kind == TOK_END && kKindNames[kTokenKindCount - 1].kind == TOK_ERR_LONG);
+static_assert(kKindNames[0].kind == TOK_END &&
+              kKindNames[kTokenKindCount - 1].kind == TOK_ERR_LONG);
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_hex(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(unsigned char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 bool ends_line(unsigned char c) { return c == '\n' || c == 0 || c == 0xFF; }
 bool starts_token(unsigned char c) {
   return is_letter(c) || is_digit(c) || c == '-' || c == '%' || c == '"' || c == '\'' || c == '{' ||

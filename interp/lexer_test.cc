@@ -46,7 +46,9 @@ struct Case {
   std::vector<Token> tokens;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.line)); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.line));
+}
 
 class LexerTest : public ::testing::TestWithParam<Case> {};
 

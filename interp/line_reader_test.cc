@@ -39,7 +39,9 @@ TEST_F(LineReaderTest, CommentIsCutAfterTheLogAndEchoShowTheLineLessTheBang) {
 
 TEST_F(LineReaderTest, ConsoleEditingAndEcho) {
   // DEL is no character; backspace removes one (echoed so that it erases), none at the start.
-  type_keys(std::string("\b\bab\x7f" "c\bd\n"));
+  type_keys(
+      std::string("\b\bab\x7f"
+                  "c\bd\n"));
   EXPECT_EQ(console_line(), 3);
   EXPECT_STREQ(line_, "abd");
   EXPECT_EQ(take_output(), "abc\b \bd\n");

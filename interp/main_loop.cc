@@ -1,8 +1,8 @@
 // Main routine and console-interrupt handler.
 #include "interp/main_loop.h"
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include "interp/command_table.h"
 #include "interp/interp_state.h"

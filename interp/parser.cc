@@ -16,6 +16,7 @@ const char* parse_line(const char* line, Symbol** vector, int* count_out) {
     int kind;
     line = next_token(line, text, &kind);
     switch (kind) {
+      // clang-format off
       case TOK_ERR_NUMBER: return "Numeric value expected.\n";
       case TOK_ERR_HEX: return "Hexadecimal value expected.\n";
       case TOK_ERR_QUOTE: return "Closing quote expected.\n";
@@ -25,6 +26,7 @@ const char* parse_line(const char* line, Symbol** vector, int* count_out) {
         *count_out = i;
         return nullptr;
       default: break;
+        // clang-format on
     }
     int index = lookup_symbol(text, kind);
     if (index >= kSymbolCount) return "Symbol table full.\n";

@@ -72,9 +72,8 @@ TEST_F(ParserTest, NumberValuesWrapInSixteenBits) {
   struct Case {
     const char* text;
     int16_t value;
-  } cases[] = {{"0", 0},         {"31", 31},      {"%1f", 31},     {"%FF", 255},
-               {"-32768", -32768}, {"65535", -1},  {"70000", 4464}, {"%1FFFF", -1},
-               {"-1", -1},       {"%aB", 0xAB}};
+  } cases[] = {{"0", 0},      {"31", 31},      {"%1f", 31},    {"%FF", 255}, {"-32768", -32768},
+               {"65535", -1}, {"70000", 4464}, {"%1FFFF", -1}, {"-1", -1},   {"%aB", 0xAB}};
   for (const Case& c : cases) EXPECT_EQ(number_value(c.text), c.value) << c.text;
 }
 
@@ -86,7 +85,7 @@ TEST_F(ParserTest, RegisteredNamesResolveAndStringsLiveApart) {
   EXPECT_EQ(vector_[1]->type, SYM_STRING);
   EXPECT_EQ(vector_[2], &symbol_table[kConstOn]);
   EXPECT_EQ(vector_[3], &symbol_table[kSymEnd]);
-  EXPECT_EQ(vector_[4]->type, SYM_VARIABLE);  // names are case-sensitive
+  EXPECT_EQ(vector_[4]->type, SYM_VARIABLE);               // names are case-sensitive
   EXPECT_EQ(vector_[1] - symbol_table, kRegisteredCount);  // new symbols take the lowest free slots
   EXPECT_EQ(vector_[4] - symbol_table, kRegisteredCount + 1);
 }

@@ -4,24 +4,30 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "display/video_mode.h"
 #include "interp/interp_state.h"
 #include "platform/console.h"
-#include "station/command_log.h"
 
 namespace interp {
 
 char msg_buf[kMsgBufSize];
 int16_t quiet_errors = 0;
 
+namespace {
+MessageLog g_message_log = nullptr;
+BeforeError g_before_error = nullptr;
+}  // namespace
+
+void set_message_log(MessageLog log) { g_message_log = log; }
+void set_before_error(BeforeError step) { g_before_error = step; }
+
 void report(int kind) {
   if (kind == kNormal) {
     if (console_on != 1) return;
     platform::con_printf("%s", msg_buf);
-    station::command_log_append(msg_buf);
+    if (g_message_log) g_message_log(msg_buf);
     return;
   }
-  if (display::get_video_mode() != display::kTextMode) display::set_video_mode(display::kTextMode);
+  if (g_before_error) g_before_error();
   if (quiet_errors == 0) platform::con_printf("%s", msg_buf);
 }
 

@@ -1,7 +1,6 @@
 // Machine clock: host-following and virtual time, and local calendar conversions.
 #include "platform/clock.h"
 
-
 #include <cstdio>
 #include <ctime>
 
@@ -47,7 +46,8 @@ void MachineClock::use_virtual(MicroTime start) {
 void MachineClock::note_call() {
   if (virtual_) return;
   MicroTime t = monotonic_micros();
-  if (last_call_ != 0 && t - last_call_ > kLostTimeThreshold) lost_ += t - last_call_ - kLostTimeThreshold;
+  if (last_call_ != 0 && t - last_call_ > kLostTimeThreshold)
+    lost_ += t - last_call_ - kLostTimeThreshold;
   last_call_ = t;
   host_now_ = host_local_time() + offset_ - lost_;
 }
@@ -75,8 +75,8 @@ CivilTime to_civil(MicroTime t) {
   }
   tm c{};
   gmtime_r(&seconds, &c);
-  return CivilTime{c.tm_year + 1900, c.tm_mon + 1, c.tm_mday,   c.tm_wday,
-                   c.tm_hour,        c.tm_min,     c.tm_sec,    static_cast<int>(micros / 10000)};
+  return CivilTime{c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_wday,
+                   c.tm_hour,        c.tm_min,     c.tm_sec,  static_cast<int>(micros / 10000)};
 }
 
 MicroTime from_civil(int year, int month, int day, int hour, int minute, int second) {

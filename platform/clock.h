@@ -45,11 +45,11 @@ class MachineClock {
 
  private:
   bool virtual_ = false;
-  MicroTime offset_ = 0;        // host mode: added to the host's local time
-  MicroTime lost_ = 0;          // host mode: time taken away by the host since the last resync
-  MicroTime last_call_ = 0;     // host mode: monotonic time of the last platform call
-  MicroTime host_now_ = 0;      // host mode: machine time as of the last platform call
-  MicroTime virtual_now_ = 0;   // virtual mode: the current time
+  MicroTime offset_ = 0;       // host mode: added to the host's local time
+  MicroTime lost_ = 0;         // host mode: time taken away by the host since the last resync
+  MicroTime last_call_ = 0;    // host mode: monotonic time of the last platform call
+  MicroTime host_now_ = 0;     // host mode: machine time as of the last platform call
+  MicroTime virtual_now_ = 0;  // virtual mode: the current time
 };
 
 // Local time of the host, in the same scale.

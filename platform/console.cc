@@ -19,6 +19,7 @@ constexpr int kEscapeWaitMs = 30;
 
 int extended_for(char final_byte, const std::string& params) {
   switch (final_byte) {
+    // clang-format off
     case 'A': return 0x48;
     case 'B': return 0x50;
     case 'C': return kScanRight;
@@ -27,6 +28,7 @@ int extended_for(char final_byte, const std::string& params) {
     case 'F': return 0x4F;
     case '~': return params == "3" ? 0x53 : params == "1" ? 0x47 : params == "4" ? 0x4F : -1;
     default: return -1;
+      // clang-format on
   }
 }
 

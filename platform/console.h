@@ -66,8 +66,8 @@ class Console {
   FILE* err() const { return err_; }
 
  private:
-  void pull(int timeout_ms);        // reads what input there is into raw_ / keys_
-  void translate(bool input_ended); // raw bytes to keys
+  void pull(int timeout_ms);         // reads what input there is into raw_ / keys_
+  void translate(bool input_ended);  // raw bytes to keys
   void echo(int key);
 
   int in_fd_ = 0;
@@ -76,7 +76,7 @@ class Console {
   bool terminal_ = false;
   bool eof_ = false;
   int erase_byte_ = -1;
-  std::string raw_;      // terminal bytes not yet translated (a partial escape sequence)
+  std::string raw_;  // terminal bytes not yet translated (a partial escape sequence)
   std::deque<int> keys_;
   std::deque<int> line_;  // buffered standard input
   KeySource key_source_;

@@ -28,7 +28,9 @@ class TerminalConsoleTest : public qx_test::StationTest {
     std::fclose(out_);
     StationTest::TearDown();
   }
-  void type(const std::string& s) { ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void type(const std::string& s) {
+    ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   std::vector<int> keys(size_t n) {
     std::vector<int> k;
     while (k.size() < n) k.push_back(console().read_key(false));
@@ -58,10 +60,11 @@ TEST_F(TerminalConsoleTest, ArrowsEraseAndEscArriveAsPcKeys) {
   tcgetattr(slave_, &t);
   int erase = terminal_erase_byte();
   ASSERT_GT(erase, 0);
-  std::string input = "\x1b[C\x1b[D\x1bOC" + std::string(1, static_cast<char>(erase)) + "a\x1b[A\x1b[3~";
+  std::string input =
+      "\x1b[C\x1b[D\x1bOC" + std::string(1, static_cast<char>(erase)) + "a\x1b[A\x1b[3~";
   type(input);
-  EXPECT_EQ(keys(12), (std::vector<int>{0, kScanRight, 0, kScanLeft, 0, kScanRight, kKeyBackspace, 'a',
-                                       0, 0x48, 0, 0x53}));
+  EXPECT_EQ(keys(12), (std::vector<int>{0, kScanRight, 0, kScanLeft, 0, kScanRight, kKeyBackspace,
+                                        'a', 0, 0x48, 0, 0x53}));
   type("\x1b");  // nothing follows: a lone Esc
   EXPECT_EQ(keys(1), std::vector<int>{kKeyEsc});
   EXPECT_FALSE(console().key_waiting());

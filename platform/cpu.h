@@ -14,7 +14,7 @@ namespace platform {
 using InterruptHandler = void (*)();
 
 struct InterruptVector {
-  FarPtr address;                     // what the table at 0000:0000 holds
+  FarPtr address;                      // what the table at 0000:0000 holds
   InterruptHandler handler = nullptr;  // what runs when the vector is taken
   bool operator==(const InterruptVector&) const = default;
 };

@@ -88,11 +88,13 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   const std::string open_path = mode == FileMode::kReplace ? path + kNewFileSuffix : path;
   int flags = O_CLOEXEC;
   switch (mode) {
+    // clang-format off
     case FileMode::kRead: flags |= O_RDONLY; break;
     case FileMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case FileMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case FileMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
+    // clang-format on
     case FileMode::kReplace:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;

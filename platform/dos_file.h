@@ -59,7 +59,7 @@ class DosFile {
   bool text_;
   bool created_ = false;  // this handle created the file: its directory entry is new
   std::string new_path_;  // kReplace: the new file beside the name, until committed
-  bool ended_ = false;  // text mode: a Ctrl-Z byte was met
+  bool ended_ = false;    // text mode: a Ctrl-Z byte was met
   std::string host_path_;
   unsigned char buf_[4096];
   size_t buf_pos_ = 0, buf_len_ = 0;

@@ -38,11 +38,14 @@ TEST_F(DosFileTest, BackslashPathsFindExistingNamesWhateverTheirCase) {
 }
 
 TEST_F(DosFileTest, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
-  write_file("t", "a\r\nb\rc\r\n\x1a" "after");
+  write_file("t",
+             "a\r\nb\rc\r\n\x1a"
+             "after");
   auto text = DosFile::open(scratch() + "t", FileMode::kRead, true);
   EXPECT_EQ(read_all(*text), "a\nb\rc\n");
   auto binary = DosFile::open(scratch() + "t", FileMode::kRead, false);
-  EXPECT_EQ(read_all(*binary), std::string("a\r\nb\rc\r\n\x1a" "after"));
+  EXPECT_EQ(read_all(*binary), std::string("a\r\nb\rc\r\n\x1a"
+                                           "after"));
 }
 
 TEST_F(DosFileTest, ReadWriteAppendAndSeek) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/machine_time.h"
 #include "platform/pc.h"
 
 namespace platform {
@@ -26,6 +27,8 @@ TEST(MachineTest, EventsRunInTimeOrderAtPlatformCalls) {
   });
   m.events.cancel(cancelled);
   for (int i = 0; i < 4; ++i) in8(0x300);  // four platform calls: the clock reads 1004
+  EXPECT_EQ(machine_time(), 1004);
+  EXPECT_EQ(machine_time(), 1004);  // reading the time is no platform call
   EXPECT_EQ(order, std::vector<int>{1});
   in8(0x300);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));

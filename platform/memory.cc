@@ -16,7 +16,9 @@ namespace {
   std::abort();
 }
 
-size_t round_up(size_t bytes) { return (bytes + kWindowGranule - 1) / kWindowGranule * kWindowGranule; }
+size_t round_up(size_t bytes) {
+  return (bytes + kWindowGranule - 1) / kWindowGranule * kWindowGranule;
+}
 
 }  // namespace
 
@@ -58,8 +60,8 @@ void ConventionalMemory::map_window(uint32_t linear, size_t bytes, SharedMemory&
   if (linear % kWindowGranule || bytes % kWindowGranule || source_offset % kWindowGranule ||
       linear + bytes > size_ || source_offset + bytes > source.size())
     fail("map_window: misaligned or out of range");
-  void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                 source.fd(), static_cast<off_t>(source_offset));
+  void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, source.fd(),
+                 static_cast<off_t>(source_offset));
   if (p == MAP_FAILED) fail("mmap window");
 }
 

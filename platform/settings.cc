@@ -11,8 +11,10 @@ namespace platform {
 namespace {
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -103,7 +105,8 @@ int64_t Settings::get_int(std::string_view key, int64_t fallback, int64_t min, i
   return *v;
 }
 
-int Settings::get_choice(std::string_view key, int fallback, const std::vector<std::string>& choices) {
+int Settings::get_choice(std::string_view key, int fallback,
+                         const std::vector<std::string>& choices) {
   Entry* e = find(key);
   if (!e) return fallback;
   for (size_t i = 0; i < choices.size(); ++i)
@@ -127,11 +130,14 @@ std::vector<std::string> Settings::keys_with_prefix(std::string_view prefix) con
 }
 
 void Settings::reject(std::string_view key, const std::string& why) {
-  if (Entry* e = find(key)) record(*e, "bad value '" + e->value + "' for " + std::string(key) + ": " + why);
+  if (Entry* e = find(key))
+    record(*e, "bad value '" + e->value + "' for " + std::string(key) + ": " + why);
 }
 
 std::optional<std::string> Settings::check() const {
-  auto where = [this](int line) { return "QX_SIM file '" + name_ + "' line " + std::to_string(line) + ": "; };
+  auto where = [this](int line) {
+    return "QX_SIM file '" + name_ + "' line " + std::to_string(line) + ": ";
+  };
   if (error_) return error_line_ ? where(error_line_) + *error_ : *error_;
   for (const auto& k : order_) {
     const Entry& e = entries_.at(k);

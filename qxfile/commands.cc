@@ -101,11 +101,12 @@ int run_info(const std::vector<std::string>& files, bool json, const Io& io) {
   bool one_file = files.size() == 1 && !fs::is_directory(files.front());
   Images images = find_images(files);
   if (!json) {
-    return over_images(images, io, io.jobs,
-                       [](const LoadedImage& loaded) -> StepResult {
-                         return {info_text(loaded), "", ""};
-                       },
-                       "\n");
+    return over_images(
+        images, io, io.jobs,
+        [](const LoadedImage& loaded) -> StepResult {
+          return {info_text(loaded), "", ""};
+        },
+        "\n");
   }
   if (one_file)
     return over_images(images, io, 1, [](const LoadedImage& loaded) -> StepResult {
@@ -114,7 +115,9 @@ int run_info(const std::vector<std::string>& files, bool json, const Io& io) {
   std::fputs("[", io.out);
   int status = over_images(
       images, io, io.jobs,
-      [](const LoadedImage& loaded) -> StepResult { return {info_json(loaded), "", ""}; },
+      [](const LoadedImage& loaded) -> StepResult {
+        return {info_json(loaded), "", ""};
+      },
       ",\n");
   std::fputs("]\n", io.out);
   return status;
@@ -147,17 +150,16 @@ int run_png(const std::vector<std::string>& files, const std::string& out_dir, c
   if (!make_out_dir(out_dir, io)) return 1;
   Images images = find_images(files);
   bool parallel = steps_independent(images.files, derived_paths(images.files, out_dir, ".png"));
-  return over_images(images, io, parallel ? io.jobs : 1,
-                     [&](const LoadedImage& loaded) -> StepResult {
-                       Histogram counts;
-                       counts.add(loaded.image.pixels);
-                       Stretch stretch =
-                           auto_stretch(counts, converter_ceiling(loaded.image.records.sys));
-                       StepResult r;
-                       write_png(derived_path(loaded.path, out_dir, ".png"),
-                                 grey_picture(loaded.image, stretch), &r.error);
-                       return r;
-                     });
+  return over_images(
+      images, io, parallel ? io.jobs : 1, [&](const LoadedImage& loaded) -> StepResult {
+        Histogram counts;
+        counts.add(loaded.image.pixels);
+        Stretch stretch = auto_stretch(counts, converter_ceiling(loaded.image.records.sys));
+        StepResult r;
+        write_png(derived_path(loaded.path, out_dir, ".png"), grey_picture(loaded.image, stretch),
+                  &r.error);
+        return r;
+      });
 }
 
 int run_templog(const std::string& file, bool csv, const std::string& plot, const Io& io) {

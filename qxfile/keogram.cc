@@ -14,8 +14,11 @@ constexpr Rgb kAxisColour{220, 220, 220}, kAxisBackground{0, 0, 0};
 }  // namespace
 
 KeogramColumn keogram_column(const StationImage& image, int64_t start) {
-  KeogramColumn column{start, image.records.misc.cam_no, image.records.misc.filter_wheel,
-                       converter_ceiling(image.records.sys), {}};
+  KeogramColumn column{start,
+                       image.records.misc.cam_no,
+                       image.records.misc.filter_wheel,
+                       converter_ceiling(image.records.sys),
+                       {}};
   column.counts.reserve(image.lines);
   for (int line = 0; line < image.lines; ++line)
     column.counts.push_back(image.at(line, image.width / 2));

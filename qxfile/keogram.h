@@ -33,7 +33,7 @@ Picture render_keogram(std::vector<KeogramColumn> columns, const std::string& ca
 
 // A tick of the keogram's time axis and, when there is room for it, its label.
 struct AxisTick {
-  int x;             // the left edge of the first column at or after the tick's time
+  int x;              // the left edge of the first column at or after the tick's time
   std::string label;  // empty when it would touch the label before it
   int label_x;        // the label's left edge, inside the picture
 };

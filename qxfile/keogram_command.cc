@@ -92,8 +92,8 @@ int run_keogram(const KeogramOptions& options, const Io& io) {
             const camera::MISC& m = r.loaded->image.records.misc;
             Kind kind{m.cam_no, m.filter_wheel, m.exp_type};
             if (wanted(kind, options))
-              slots[i] = Taken{keogram_column(r.loaded->image, *start), kind,
-                               field_text(m.filter_name)};
+              slots[i] =
+                  Taken{keogram_column(r.loaded->image, *start), kind, field_text(m.filter_name)};
             return {"", "", r.warning};
           }
           failures += (failures.empty() ? "" : "; " + form + ": ") + error;

@@ -97,7 +97,8 @@ TEST(KeogramTicksTest, LabelsNeverOverlapAndStayInThePicture) {
     }
   }
   // The gap's bunched ticks: the column after it is named by the last round time before it.
-  std::vector<AxisTick> ticks = keogram_ticks(gap, kKeogramMinWidth / 11, kKeogramMinWidth / 11 * 11);
+  std::vector<AxisTick> ticks =
+      keogram_ticks(gap, kKeogramMinWidth / 11, kKeogramMinWidth / 11 * 11);
   ASSERT_FALSE(ticks.empty());
   EXPECT_EQ(ticks.back().label, "23:00");
   EXPECT_EQ(ticks.back().x, 10 * (kKeogramMinWidth / 11));

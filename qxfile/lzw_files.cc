@@ -6,8 +6,8 @@
 
 #include "image/lzw_codec.h"
 #include "qxfile/overlapped_io.h"
-#include "qxfile/stream_files.h"
 #include "qxfile/station_names.h"
+#include "qxfile/stream_files.h"
 #include "qxfile/text.h"
 
 namespace qxfile {

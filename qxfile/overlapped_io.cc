@@ -5,10 +5,10 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <memory>
 #include <utility>
 
 namespace qxfile {
@@ -99,18 +99,18 @@ ReadAhead::ReadAhead(InputFile& in, bool threaded)
   if (!queue_) return;
   BlockQueue& q = *queue_;
   if (!start(q, [&q, &in] {
-    for (;;) {
-      uint8_t* block = q.take_free();
-      if (!block) return;
-      std::string error;
-      std::span<const uint8_t> chunk = in.next(&error);
-      size_t n = std::min(chunk.size(), kBlock);
-      std::memcpy(block, chunk.data(), n);
-      if (!error.empty()) q.set_error(error);
-      q.push_full({block, n});
-      if (n == 0) return;
-    }
-  }))
+        for (;;) {
+          uint8_t* block = q.take_free();
+          if (!block) return;
+          std::string error;
+          std::span<const uint8_t> chunk = in.next(&error);
+          size_t n = std::min(chunk.size(), kBlock);
+          std::memcpy(block, chunk.data(), n);
+          if (!error.empty()) q.set_error(error);
+          q.push_full({block, n});
+          if (n == 0) return;
+        }
+      }))
     queue_.reset();
 }
 
@@ -139,14 +139,14 @@ WriteBehind::WriteBehind(OutputFile& out, bool threaded)
   if (!queue_) return;
   BlockQueue& q = *queue_;
   if (!start(q, [&q, &out] {
-    for (;;) {
-      BlockQueue::Block b = q.take_full();
-      if (!b.bytes) return;  // the end
-      std::string error;
-      if (q.error().empty() && !out.write({b.bytes, b.size}, &error)) q.set_error(error);
-      q.give_back(b.bytes);
-    }
-  }))
+        for (;;) {
+          BlockQueue::Block b = q.take_full();
+          if (!b.bytes) return;  // the end
+          std::string error;
+          if (q.error().empty() && !out.write({b.bytes, b.size}, &error)) q.set_error(error);
+          q.give_back(b.bytes);
+        }
+      }))
     queue_.reset();
 }
 

@@ -10,9 +10,12 @@
 namespace qxfile {
 
 std::vector<uint8_t> encode_png(const Picture& p) {
-  return platform::encode_png({p.width, p.height,
+  return platform::encode_png({p.width,
+                               p.height,
                                p.channels == 3 ? platform::PngKind::kRgb : platform::PngKind::kGrey,
-                               p.bytes, {}, false});
+                               p.bytes,
+                               {},
+                               false});
 }
 
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {

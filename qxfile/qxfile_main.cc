@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   CLI::App* templog = app.add_subcommand("templog", "the temperature log as a table, CSV or plot");
   templog->add_option("FILE", log, "temperature log")->required();
   templog->add_flag("--csv", csv, "comma-separated values instead of the table");
-  templog->add_option("--plot", plot, "draw the temperatures into this PNG file instead (with --csv: as well)");
+  templog->add_option("--plot", plot,
+                      "draw the temperatures into this PNG file instead (with --csv: as well)");
   templog->callback([&] { status = qxfile::run_templog(log, csv, plot, io); });
 
   qxfile::KeogramOptions keo;

@@ -49,8 +49,7 @@ namespace {
 // Expands the LZW stream of an open file, keeping at most `limit` bytes of output.
 image::LzwExpanded expand_file(InputFile& in, size_t limit) {
   std::string read_error;
-  image::LzwExpanded result =
-      image::lzw_expand_pieces([&] { return in.next(&read_error); }, limit);
+  image::LzwExpanded result = image::lzw_expand_pieces([&] { return in.next(&read_error); }, limit);
   if (!read_error.empty()) result.error = read_error;
   return result;
 }
@@ -79,8 +78,8 @@ LoadResult load_image_file(const std::string& path) {
     result.warning = raw.warning;
     return result;
   }
-  image::LzwExpanded expanded = bytes ? image::lzw_expand(*bytes, largest_raw_file())
-                                      : expand_file(in, largest_raw_file());
+  image::LzwExpanded expanded =
+      bytes ? image::lzw_expand(*bytes, largest_raw_file()) : expand_file(in, largest_raw_file());
   if (!expanded.ok()) {
     result.error =
         kind == NameKind::kCompressed

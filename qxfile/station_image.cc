@@ -45,8 +45,8 @@ std::string header_error(const HeaderRecords& r) {
 
 ParsedImage parse_station_image(std::span<const uint8_t> file) {
   if (file.size() < camera::kHeaderSize)
-    return refused(strprintf(
-        "%zu bytes is too short for a station image (its header alone is 512)", file.size()));
+    return refused(strprintf("%zu bytes is too short for a station image (its header alone is 512)",
+                             file.size()));
   StationImage image;
   image.records = read_header(file);
   if (std::string error = header_error(image.records); !error.empty()) return refused(error);

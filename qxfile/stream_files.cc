@@ -21,8 +21,8 @@ namespace {
 std::string temporary_name(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path p(path);
-  std::string name = strprintf(".%s.%ld-%u.part", p.filename().c_str(), long(getpid()),
-                               counter.fetch_add(1));
+  std::string name =
+      strprintf(".%s.%ld-%u.part", p.filename().c_str(), long(getpid()), counter.fetch_add(1));
   return (p.parent_path() / name).string();
 }
 

@@ -38,7 +38,9 @@ TEST(StretchTest, CeilingIsWhiteAndFlatFramesShowTheirLevel) {
   };
   const Case cases[] = {
       {"saturated", {{16383, 1000}}, 16383, {{16383, 255}}},
-      {"saturated but for a few dark pixels", {{16383, 997}, {500, 3}}, 16383,
+      {"saturated but for a few dark pixels",
+       {{16383, 997}, {500, 3}},
+       16383,
        {{16383, 255}, {500, 8}}},
       {"mostly saturated", {{16383, 900}, {2000, 100}}, 16383, {{16383, 255}, {2000, 0}}},
       {"flat bias", {{500, 1000}}, 16383, {{500, 8}}},
@@ -46,9 +48,13 @@ TEST(StretchTest, CeilingIsWhiteAndFlatFramesShowTheirLevel) {
       {"flat zero", {{0, 1000}}, 16383, {{0, 0}}},
       {"flat above the ceiling (bin4x4 sums)", {{40000, 1000}}, 16383, {{40000, 255}}},
       {"flat on a 12-bit converter", {{4095, 1000}}, 4095, {{4095, 255}, {2048, 128}}},
-      {"sky with a saturated star", {{600, 990}, {900, 8}, {16383, 2}}, 16383,
+      {"sky with a saturated star",
+       {{600, 990}, {900, 8}, {16383, 2}},
+       16383,
        {{600, 0}, {16383, 255}}},
-      {"sums above the ceiling keep their contrast", {{2000, 500}, {30000, 500}}, 16383,
+      {"sums above the ceiling keep their contrast",
+       {{2000, 500}, {30000, 500}},
+       16383,
        {{2000, 0}, {16383, 131}, {30000, 255}}},
   };
   for (const Case& c : cases) {

@@ -9,13 +9,13 @@
 #include <filesystem>
 
 #include "camera/cameras.h"
+#include "qxfile/commands.h"
 #include "station/date_time.h"
 #include "station/idle.h"
 #include "station/sample_history.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
 #include "tests/station_fixture.h"
-#include "qxfile/commands.h"
 #include "tests/station_image_files.h"
 #include "tests/temp_dir.h"
 

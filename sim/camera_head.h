@@ -7,7 +7,7 @@
 namespace sim {
 
 struct CameraHead {
-  int filter_position = 0;          // 0..4 where the wheel stands; -1 while it turns
+  int filter_position = 0;           // 0..4 where the wheel stands; -1 while it turns
   double ccd_temperature_c = -30.0;  // the cooled CCD
 };
 

@@ -17,7 +17,7 @@ class PulsePort : public platform::PortDevice {
   uint64_t pulses() const { return pulses_; }  // completed 1 -> 0 pulses
 
  private:
-  uint8_t level_ = 0;   // the last value written
+  uint8_t level_ = 0;  // the last value written
   uint64_t pulses_ = 0;
 };
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "platform/console.h"
-#include "platform/terminal.h"
 #include "platform/dos.h"
 #include "platform/dos_file.h"
 #include "platform/program_exit.h"
+#include "platform/terminal.h"
 
 namespace sim {
 

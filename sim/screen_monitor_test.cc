@@ -120,8 +120,8 @@ TEST_F(ScreenMonitorTest, EveryMachineOfTheProcessWritesItsPictureAtItsEnd) {
     ~HookRemoved() { platform::set_exit_hook(nullptr); }
   } hook_removed;
   platform::set_exit_hook([](int) { throw Ended{}; });
-  for (const auto& [index, shown] : {std::pair{uint8_t{112}, Rgb{113, 0, 0}},
-                                     std::pair{uint8_t{120}, Rgb{0, 113, 0}}}) {
+  for (const auto& [index, shown] :
+       {std::pair{uint8_t{112}, Rgb{113, 0, 0}}, std::pair{uint8_t{120}, Rgb{0, 113, 0}}}) {
     build_machine();
     display::graphics_init();
     qx_test::run_for(kPictureSettle);

@@ -31,7 +31,7 @@ ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac,
 }
 
 bool write_picture_png(const ScreenPicture& picture, const std::string& path, std::string& error) {
-  platform::PngPicture png{kPictureWidth, kPictureHeight, platform::PngKind::kPalette,
+  platform::PngPicture png{kPictureWidth,  kPictureHeight,  platform::PngKind::kPalette,
                            picture.pixels, picture.palette, true};
   return platform::write_png_file(path, png, error);
 }

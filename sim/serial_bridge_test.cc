@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "afb/afb_codes.h"
-#include "afb/afb_link_fixture.h"
 #include "afb/afb_protocol.h"
 #include "sim/station_machine.h"
+#include "tests/afb_link_fixture.h"
 
 namespace sim {
 namespace {

@@ -72,7 +72,7 @@ TEST_F(DataFileTest, AWriteThatFailsAtAnyStepLeavesTheOldRecordWhole) {
     bool next_write_succeeds;  // an I/O error fails once; a full disk stays full
   };
   const Case cases[] = {
-      {"1 enospc", false}, {"1 partial", false}, {"1 eio", true},
+      {"1 enospc", false},    {"1 partial", false},       {"1 eio", true},
       {"1 eio commit", true}, {"1 enospc rename", false},
   };
   for (const Case& c : cases) {

@@ -35,8 +35,9 @@ void measure_disk() {
 }
 
 void print_status_line() {
-  std::snprintf(interp::msg_buf, sizeof interp::msg_buf, "%02d:%02d:%02d.%02d   %4llu/%-4llu MB available",
-                time_now.hour, time_now.minute, time_now.second, time_now.hundredths,
+  std::snprintf(interp::msg_buf, sizeof interp::msg_buf,
+                "%02d:%02d:%02d.%02d   %4llu/%-4llu MB available", time_now.hour, time_now.minute,
+                time_now.second, time_now.hundredths,
                 static_cast<unsigned long long>(g_disk.free_mb),
                 static_cast<unsigned long long>(g_disk.total_mb));
   if (interp::console_on == 1) {

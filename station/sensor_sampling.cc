@@ -21,12 +21,14 @@ namespace {
 
 using Query = interp::Position (*)(interp::Position);
 
-constexpr Query kQxQueries[] = {afb::cmd_camid,  afb::cmd_tfw,     afb::cmd_tei,     afb::cmd_td,
-                                afb::cmd_tee,    afb::cmd_tcf,     afb::cmd_heater,  afb::cmd_fstat,
-                                afb::cmd_acpower, afb::cmd_plus5, afb::cmd_plus15, afb::cmd_minus15};
-constexpr Query kQxbQueries[] = {afb::cmd_camid,  afb::cmd_tee,     afb::cmd_tei,     afb::cmd_td,
-                                 afb::cmd_tcf,    afb::cmd_tfw,     afb::cmd_heater,  afb::cmd_fstat,
-                                 afb::cmd_acpower, afb::cmd_plus5, afb::cmd_plus15, afb::cmd_minus15};
+constexpr Query kQxQueries[] = {afb::cmd_camid,  afb::cmd_tfw,    afb::cmd_tei,
+                                afb::cmd_td,     afb::cmd_tee,    afb::cmd_tcf,
+                                afb::cmd_heater, afb::cmd_fstat,  afb::cmd_acpower,
+                                afb::cmd_plus5,  afb::cmd_plus15, afb::cmd_minus15};
+constexpr Query kQxbQueries[] = {afb::cmd_camid,  afb::cmd_tee,    afb::cmd_tei,
+                                 afb::cmd_td,     afb::cmd_tcf,    afb::cmd_tfw,
+                                 afb::cmd_heater, afb::cmd_fstat,  afb::cmd_acpower,
+                                 afb::cmd_plus5,  afb::cmd_plus15, afb::cmd_minus15};
 static_assert(std::size(kQxQueries) == std::size(kQxbQueries));
 
 void sample_camera(int c) {
@@ -35,8 +37,8 @@ void sample_camera(int c) {
   interp::quiet_errors = settings.stop[c];
   for (Query q : interp::is_qxb() ? kQxbQueries : kQxQueries) q(interp::kNoArguments);
   const camera::MISC& m = camera::camera_slots[c].misc;
-  sample_history[c][history_index] =
-      TemperatureSample{m.tei.current, m.tee.current, m.td.current, m.tcf.current, m.tfw.current, time_now};
+  sample_history[c][history_index] = TemperatureSample{m.tei.current, m.tee.current, m.td.current,
+                                                       m.tcf.current, m.tfw.current, time_now};
   camera::select_camera(remembered);
 }
 

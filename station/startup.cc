@@ -84,6 +84,7 @@ void stamp_exposure_times() {
 }  // namespace
 
 void startup(int argc, char** argv) {
+  connect_message_output();
   read_date_now();
   read_time_now();
   const DateRecord started_date = date_now;
@@ -110,7 +111,7 @@ void startup(int argc, char** argv) {
   interp::quiet_errors = 0;
 
   CommandLine command_line = read_command_line(argc, argv);
-  read_startup_file(directories.files + command_line.startup_file);
+  read_startup_file(directories.files + command_line.startup_file, shutdown);
 
   afb::serial_install();
   for (int n : {1, 0}) {
@@ -120,6 +121,11 @@ void startup(int argc, char** argv) {
 
   if (command_log_is_open()) write_record("started", started_date, started_time);
   run_xeq_line(command_line.xeq_line);
+}
+
+void connect_message_output() {
+  interp::set_message_log(command_log_append);
+  interp::set_before_error(display::return_to_text_mode);
 }
 
 void shutdown() {

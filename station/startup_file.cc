@@ -17,7 +17,6 @@
 #include "station/date_time.h"
 #include "station/directories.h"
 #include "station/site.h"
-#include "station/startup.h"
 #include "station/startup_words.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
@@ -28,10 +27,22 @@ namespace {
 
 // The site and the clock's offset come after the station's own keywords, so that every
 // word and prefix before them ("-s" is stop) means what it always meant.
-enum Keyword { kTemperatureLog, kLog, kQlook, kDisplay, kInterval, kLocation, kCamera, kAfb, kStop,
-               kSite, kUtcOffset };
-constexpr const char* kKeywords[] = {"temperature_log", "log", "qlook", "display", "interval", "location",
-                                     "camera", "afb", "stop", "site", "utc_offset"};
+enum Keyword {
+  kTemperatureLog,
+  kLog,
+  kQlook,
+  kDisplay,
+  kInterval,
+  kLocation,
+  kCamera,
+  kAfb,
+  kStop,
+  kSite,
+  kUtcOffset
+};
+constexpr const char* kKeywords[] = {"temperature_log", "log",    "qlook", "display", "interval",
+                                     "location",        "camera", "afb",   "stop",    "site",
+                                     "utc_offset"};
 static_assert(std::size(kKeywords) == kUtcOffset + 1);
 
 enum CameraKeyword { kFilter, kLens, kAzimuth, kOperator };
@@ -39,7 +50,8 @@ constexpr const char* kCameraKeywords[] = {"filter", "lens", "azimuth", "operato
 static_assert(std::size(kCameraKeywords) == kOperator + 1);
 
 enum AfbKeyword { kTei, kTee, kTd, kTcf, kTfw, kPlus5, kPlus15, kMinus15 };
-constexpr const char* kAfbKeywords[] = {"tei", "tee", "td", "tcf", "tfw", "plus5", "plus15", "minus15"};
+constexpr const char* kAfbKeywords[] = {"tei", "tee",   "td",     "tcf",
+                                        "tfw", "plus5", "plus15", "minus15"};
 static_assert(std::size(kAfbKeywords) == kMinus15 + 1);
 
 // Index of the first keyword of which `text` is a non-empty prefix, or -1.
@@ -64,16 +76,15 @@ std::optional<double> decimal(const std::string& word) {
 }
 
 // C's atoi on the leading '-' and digits: "--5" gives 0, "1-2" gives 1.
-int16_t convert(const std::string& word) {
-  return static_cast<int16_t>(std::atoi(word.c_str()));
-}
+int16_t convert(const std::string& word) { return static_cast<int16_t>(std::atoi(word.c_str())); }
 
 constexpr double kLowestElevation = -500;   // metres: the shores of the Dead Sea
 constexpr double kHighestElevation = 9000;  // above the highest summit
 
 class Reader {
  public:
-  Reader(platform::DosFile& file, const std::string& path) : words_(file), path_(path) {}
+  Reader(platform::DosFile& file, const std::string& path, OrderlyEnd orderly_end)
+      : words_(file), path_(path), orderly_end_(orderly_end) {}
   void run();
 
  private:
@@ -92,34 +103,38 @@ class Reader {
 
   StartupWords words_;
   std::string path_;
+  OrderlyEnd orderly_end_;
   std::string word_;  // the word in hand
   bool have_word_ = false;
 };
 
 void Reader::fatal(const std::string& message, int qxb_status) {
   platform::con_printf("%s", message.c_str());
-  shutdown();
+  orderly_end_();
   platform::exit_program(interp::is_qxb() ? qxb_status : 255);
 }
 
 std::string Reader::value(const char* keyword) {
   std::string w;
   if (!read(w))
-    fatal("ERROR: Value expected after '-" + std::string(keyword) + "' at the end of startup file '" +
-          path_ + "'\n");
+    fatal("ERROR: Value expected after '-" + std::string(keyword) +
+          "' at the end of startup file '" + path_ + "'\n");
   return w;
 }
 
 int16_t Reader::number(const char* keyword) {
   std::string w = value(keyword);
-  if (w.find_first_not_of("-0123456789") != std::string::npos) fatal("ERROR: Numeric value expected.\n");
+  if (w.find_first_not_of("-0123456789") != std::string::npos)
+    fatal("ERROR: Numeric value expected.\n");
   return convert(w);
 }
 
-double Reader::decimal_value(const char* keyword, double low, double high, const char* range_message) {
+double Reader::decimal_value(const char* keyword, double low, double high,
+                             const char* range_message) {
   std::string w = value(keyword);
   std::optional<double> v = decimal(w);
-  if (!v) fatal("ERROR: Decimal value expected, not '" + w + "', in startup file '" + path_ + "'\n");
+  if (!v)
+    fatal("ERROR: Decimal value expected, not '" + w + "', in startup file '" + path_ + "'\n");
   if (*v < low || *v > high) fatal(range_message);
   return *v;
 }
@@ -128,7 +143,8 @@ double Reader::decimal_value(const char* keyword, double low, double high, const
 // word is the next keyword).
 void Reader::site_values() {
   site.place.latitude = decimal_value("site", -90, 90, "ERROR: Latitude must be -90 thru 90\n");
-  site.place.longitude = decimal_value("site", -180, 180, "ERROR: Longitude must be -180 thru 180\n");
+  site.place.longitude =
+      decimal_value("site", -180, 180, "ERROR: Longitude must be -180 thru 180\n");
   site.place.elevation = 0;
   site.known = true;
   have_word_ = read(word_);
@@ -184,8 +200,10 @@ void Reader::afb_block() {
     int16_t* full;
     int16_t* zero;
   };
-  const Pair pairs[] = {{&entry.tei_full, &entry.tei_zero}, {&entry.tee_full, &entry.tee_zero},
-                        {&entry.td_full, &entry.td_zero},   {&entry.tcf_full, &entry.tcf_zero},
+  const Pair pairs[] = {{&entry.tei_full, &entry.tei_zero},
+                        {&entry.tee_full, &entry.tee_zero},
+                        {&entry.td_full, &entry.td_zero},
+                        {&entry.tcf_full, &entry.tcf_zero},
                         {&entry.tfw_full, &entry.tfw_zero}};
   int16_t* scales[] = {&entry.plus5_scale, &entry.plus15_scale, &entry.minus15_scale};
   while ((have_word_ = read(word_))) {
@@ -252,7 +270,8 @@ void Reader::run() {
         site_values();
         break;
       case kUtcOffset:
-        site.utc_offset = decimal_value(name, -14, 14, "ERROR: UTC offset must be -14 thru 14 hours\n");
+        site.utc_offset =
+            decimal_value(name, -14, 14, "ERROR: UTC offset must be -14 thru 14 hours\n");
         break;
     }
     if (!have_word_) have_word_ = read(word_);
@@ -261,14 +280,14 @@ void Reader::run() {
 
 }  // namespace
 
-void read_startup_file(const std::string& path) {
+void read_startup_file(const std::string& path, OrderlyEnd orderly_end) {
   auto file = platform::DosFile::open(path, platform::FileMode::kRead, true);
   if (!file) {
     platform::con_printf("ERROR: Unable to open startup file: %s\n", path.c_str());
-    shutdown();
+    orderly_end();
     platform::exit_program(255);
   }
-  Reader(*file, path).run();
+  Reader(*file, path, orderly_end).run();
 }
 
 }  // namespace station

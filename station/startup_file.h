@@ -7,8 +7,12 @@
 
 namespace station {
 
-// Reads the file at the DOS path `path`; on any error prints the reader's message and
-// ends the program through shutdown.
-void read_startup_file(const std::string& path);
+// The station's orderly end (its shutdown), which the reader runs before it ends the
+// program on an error; it may end the program itself.
+using OrderlyEnd = void (*)();
+
+// Reads the file at the DOS path `path`; on any error prints the reader's message, runs
+// `orderly_end` and ends the program.
+void read_startup_file(const std::string& path, OrderlyEnd orderly_end);
 
 }  // namespace station

@@ -15,6 +15,7 @@
 #include "station/date_time.h"
 #include "station/directories.h"
 #include "station/site.h"
+#include "station/startup.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
 #include "tests/param_names.h"
@@ -43,7 +44,7 @@ class StartupFileTest : public qx_test::StationTest {
   }
   void read(const std::string& text) {
     write_file("start.dat", text);
-    read_startup_file(scratch() + "start.dat");
+    read_startup_file(scratch() + "start.dat", shutdown);
   }
 };
 
@@ -70,8 +71,9 @@ TEST_F(StartupFileTest, LogNamesAndTheirDefaults) {
 }
 
 TEST_F(StartupFileTest, CameraBlockEndsAtTheNextKeyword) {
-  read("-camera 1 2 -filter 0 clear -filter 1 5577 -lens fisheye -operator abcd -azimuth 12.5deg\n"
-       "-interval 10 60\n");
+  read(
+      "-camera 1 2 -filter 0 clear -filter 1 5577 -lens fisheye -operator abcd -azimuth 12.5deg\n"
+      "-interval 10 60\n");
   const camera::MISC& m = camera::camera_slots[1].misc;
   EXPECT_EQ(m.afb_port, 2);
   EXPECT_STREQ(afb::filter_names[5], "clear");
@@ -125,9 +127,12 @@ struct FatalCase {
   int qxb_status;
 };
 
-void PrintTo(const FatalCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+void PrintTo(const FatalCase& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text));
+}
 
-class StartupFileFatalTest : public StartupFileTest, public ::testing::WithParamInterface<FatalCase> {};
+class StartupFileFatalTest : public StartupFileTest,
+                             public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(StartupFileFatalTest, EndsTheProgram) {
   const FatalCase& c = GetParam();

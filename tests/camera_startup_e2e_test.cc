@@ -49,7 +49,7 @@ TEST_F(CameraStartupProgramTest, EachHardwareFaultEndsStartUpWithItsMessageAndSt
 TEST_F(CameraStartupProgramTest, SoundHardwareStartsAndUnloadFindsNoScript) {
   RunResult run = run_qx("", "unload\n");
   EXPECT_THAT(run.out, testing::HasSubstr("Photometrics AT200/M200 Camera Operation Script "
-                                             "Listing.\n\nNo DSP Program Data Available.\n"));
+                                          "Listing.\n\nNo DSP Program Data Available.\n"));
   EXPECT_EQ(run.status, 255);  // the end of input ends the program through shutdown
 }
 

@@ -57,8 +57,8 @@ TEST_F(InterpreterE2E, OverlongConsoleLineIsDroppedAndTheRestReadOn) {
 
 TEST_F(InterpreterE2E, ArrowKeysFromAPipeSwitchTheEchoAndPrompt) {
   // Right arrow (0, 0x4D): no prompt, no echo, parse errors dropped; print still prints.
-  std::string keys = std::string("beep\0\x4D", 6) + "print 4\nprint -x\n" +
-                     std::string("\0\x4B", 2) + "print 6\n";
+  std::string keys =
+      std::string("beep\0\x4D", 6) + "print 4\nprint -x\n" + std::string("\0\x4B", 2) + "print 6\n";
   RunResult r = run_piped("qx", {}, keys, env_);
   EXPECT_EQ(r.out, "*beep\a4\n\n*print 6\n6\n*");
 }
@@ -94,7 +94,8 @@ TEST_F(InterpreterE2E, CommandLineErrorsPrintTheUsage) {
       "\nUsage: QX [-Start filename1] [-Xeq filename2]\n\n"
       "  where: '-Start filename1\tName of QX start/config file.\n"
       "         '-Xeq   filename2    Name of script file to execute.\n";
-  for (std::vector<std::string> args : {std::vector<std::string>{"-x"}, {"-q", "a"}, {"night.dat"}, {"-"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-x"}, {"-q", "a"}, {"night.dat"}, {"-"}}) {
     RunResult r = run_piped("qx", args, "", env_);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.out, usage) << args[0];
@@ -111,7 +112,8 @@ TEST_F(InterpreterE2E, SimulatorSettingsAreChecked) {
   write("sim.txt", "clock.start = 2026-02-30 03:04:05\n");
   r = run_piped("qx", {}, "", env_);
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.out.find("line 1: bad value '2026-02-30 03:04:05' for clock.start"), std::string::npos)
+  EXPECT_NE(r.out.find("line 1: bad value '2026-02-30 03:04:05' for clock.start"),
+            std::string::npos)
       << r.out;
 }
 

@@ -97,7 +97,8 @@ TEST_F(QxfileE2E, JsonReadsBackInPython) {
   ASSERT_EQ(r.status, 1) << r.err;
   std::ofstream(dir_ + "/info.json") << r.out;
   std::ofstream(dir_ + "/one.json") << run_piped("qxfile", {"info", "--json", file}, "", env_).out;
-  std::ofstream(dir_ + "/none.json") << run_piped("qxfile", {"info", "--json", dir_ + "/none", dir_ + "/none"}, "", env_).out;
+  std::ofstream(dir_ + "/none.json")
+      << run_piped("qxfile", {"info", "--json", dir_ + "/none", dir_ + "/none"}, "", env_).out;
   Command c = run_shell(
       "cd " + dir_ + " && " + python + " -c " +
       shell_quote("import json\n"
@@ -175,7 +176,8 @@ TEST_F(QxfileE2E, OutputsGoWhereOSaysAndAreReplacedOnlyWithForce) {
   std::string packed = write_station_image(dir_, auroral_image(), 1, true);
   std::string raw_name = fs::path(raw).filename().string();
   std::string packed_name = fs::path(packed).filename().string();
-  std::string compressed_name = "N" + raw_name.substr(1), expanded_name = "A" + packed_name.substr(1);
+  std::string compressed_name = "N" + raw_name.substr(1),
+              expanded_name = "A" + packed_name.substr(1);
   // -o DIR/ with one input: the directory is made, for every command alike.
   struct Case {
     std::vector<std::string> args;
@@ -306,10 +308,10 @@ class QxfileOnStationFiles : public SiteTest {
 };
 
 TEST_F(QxfileOnStationFiles, EightByEightBinnedFilesOfQxRead) {
-  std::vector<std::string> files = station_images(
-      "qx",
-      "sel 0 type 1 scale 1000 sfw 1 expose 5 rd wthd sb 8 pb 8 expose 5 rd wthd\n"
-      "compress 1 expose 5 rd wthd\n");
+  std::vector<std::string> files =
+      station_images("qx",
+                     "sel 0 type 1 scale 1000 sfw 1 expose 5 rd wthd sb 8 pb 8 expose 5 rd wthd\n"
+                     "compress 1 expose 5 rd wthd\n");
   ASSERT_EQ(files.size(), 3u);
   std::string raw = files[0].ends_with(".001") ? files[0] : files[1];
   std::string packed = files[2];  // N... sorts after A...

@@ -29,7 +29,8 @@ TEST_F(QxfileStationFilesTest, EveryFileTheStationWroteReadsBack) {
   EXPECT_EQ(expect_qxfile_round_trips(scratch() + "IMAGES", scratch() + "work/"), 5);
 
   std::string keogram = scratch() + "keogram.png";
-  RunResult k = run_piped("qxfile", {"keogram", scratch() + "IMAGES/AURORAL/CAM0/FILT1", "-o", keogram}, "");
+  RunResult k =
+      run_piped("qxfile", {"keogram", scratch() + "IMAGES/AURORAL/CAM0/FILT1", "-o", keogram}, "");
   EXPECT_EQ(k.status, 0) << k.err;
   EXPECT_TRUE(std::filesystem::exists(keogram));
 }

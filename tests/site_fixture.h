@@ -28,8 +28,8 @@ class SiteTest : public StationTest {
   // Every image file of `before` is in `after` with the same bytes, and every log of
   // `before` is the start of the same log in `after`.
   static void expect_kept(const Files& before, const Files& after);
-  // The daily data file is one whole record (or still empty), the temperature log holds whole 228-byte
-  // records and the command log and the quick-look file whole lines.
+  // The daily data file is one whole record (or still empty), the temperature log holds whole
+  // 228-byte records and the command log and the quick-look file whole lines.
   static void expect_whole(const Files& files);
 };
 

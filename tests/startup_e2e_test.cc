@@ -17,10 +17,13 @@ class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = temp_.path();
-    for (const char* d : {"files", "logs", "scripts"}) std::filesystem::create_directory(dir_ + "/" + d);
+    for (const char* d : {"files", "logs", "scripts"})
+      std::filesystem::create_directory(dir_ + "/" + d);
     env_.cwd = dir_;
-    env_.vars = {{"QX_FILES", dir_ + "/files"}, {"QX_LOG", dir_ + "/logs"},
-                 {"QX_SCRIPT", dir_ + "/scripts"}, {"QX_SIM", dir_ + "/sim"}};
+    env_.vars = {{"QX_FILES", dir_ + "/files"},
+                 {"QX_LOG", dir_ + "/logs"},
+                 {"QX_SCRIPT", dir_ + "/scripts"},
+                 {"QX_SIM", dir_ + "/sim"}};
     put("sim", "clock.start = 2026-03-05 09:07:00\n");
   }
   void put(const std::string& name, const std::string& text) {
@@ -40,12 +43,13 @@ class StartupE2E : public ::testing::Test {
 TEST_F(StartupE2E, StartupFileFromTheFilesDirectoryAndTheLogRecords) {
   put("files/night.dat", "-log -interval 30 300\n");
   put("night.dat", "-bogus\n");  // the current directory is not where it is looked for
-  RunResult r = run_piped("qx", {"-s", "night.dat"}, "print 1\n", env_);
+  RunResult r = run_piped("qx", {"-s", "night.dat"}, "print 1\ncamid\n", env_);
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, "-log -interval 30 300\n*print 1\n1\n*");
+  EXPECT_EQ(r.out, "-log -interval 30 300\n*print 1\n1\n*camid\ncam 0  AFB ID:\t0\n*");
+  // Lines read and the station's messages go to the log; print writes to the console only.
   std::string log = get("logs/QX_CMND.LOG");
   EXPECT_EQ(log.substr(0, log.find("QX ended")),
-            "QX started: 2026/ 3/ 5   9: 7\nprint 1\n");
+            "QX started: 2026/ 3/ 5   9: 7\nprint 1\ncamid\ncam 0  AFB ID:\t0\n");
   EXPECT_NE(log.find("QX ended: 2026/ 3/ 5   9: 7\n"), std::string::npos) << log;
 }
 

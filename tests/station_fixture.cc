@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "station/directories.h"
 #include "station/idle.h"
+#include "station/startup.h"
 #include "station/station_settings.h"
 
 namespace qx_test {
@@ -61,6 +62,7 @@ void StationTest::SetUp() {
   station::reset_idle_schedule();
   build_machine();
   interp::register_commands();
+  station::connect_message_output();
 }
 
 void StationTest::TearDown() {

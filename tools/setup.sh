@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what QX needs to build (Debian packages, when missing), then configures and
-# builds it in build/. Used by run-station.sh and run-tests.sh.
+# builds it in build/. Used by run-station.sh and run-tests.sh. QX_WERROR=ON (or OFF) in the
+# environment sets whether warnings are errors; unset, the build keeps its setting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev ncompress libcli11-dev libcfitsio-dev fitsverify python3-astropy
-          libnova-dev systemd)
+          libnova-dev systemd python3 clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -18,5 +19,6 @@ if ((${#missing[@]})); then
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QX_WERROR:+-DQX_WERROR=$QX_WERROR} \
+  >/dev/null
 cmake --build build

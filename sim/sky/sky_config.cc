@@ -57,7 +57,8 @@ std::optional<SkyPlace> read_place(platform::Settings& settings) {
   if (!settings.has("sky.site")) return std::nullopt;
   std::optional<std::vector<double>> v = decimals(settings.get_string("sky.site", ""));
   if (!v || v->size() < 2 || v->size() > 3 || std::fabs((*v)[0]) > 90 || std::fabs((*v)[1]) > 180) {
-    settings.reject("sky.site", "LATITUDE LONGITUDE [ELEVATION] expected (degrees north and east, metres)");
+    settings.reject("sky.site",
+                    "LATITUDE LONGITUDE [ELEVATION] expected (degrees north and east, metres)");
     return std::nullopt;
   }
   return SkyPlace{astro::Site{(*v)[0], (*v)[1], v->size() == 3 ? (*v)[2] : 0.0}, offset->front()};

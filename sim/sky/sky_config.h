@@ -1,6 +1,6 @@
 // The sky of the current machine and what each camera's filter wheel holds, from the QX_SIM
-// keys sky.seed, sky.aurora, sky.site, sky.utc_offset and sky.filter.N.P. A camera's CCD asks here how much light
-// reaches its pixels.
+// keys sky.seed, sky.aurora, sky.site, sky.utc_offset and sky.filter.N.P. A camera's CCD asks here
+// how much light reaches its pixels.
 #pragma once
 
 #include "platform/clock.h"

@@ -51,15 +51,14 @@ TEST_F(SkyConfigTest, BadValuesAndUnknownKeysNameTheLine) {
     const char* text;
     const char* message;
   };
-  for (Case c : {Case{"sky.filter.0.2 = purple", "bad value 'purple' for sky.filter.0.2"},
-                 Case{"sky.aurora = 2", "bad value '2' for sky.aurora"},
-                 Case{"sky.seed = -1", "bad value '-1' for sky.seed"},
-                 Case{"sky.filter.2.0 = red", "unknown key 'sky.filter.2.0'"},
-                 Case{"sky.filter.0.5 = red", "unknown key 'sky.filter.0.5'"},
-                 Case{"sky.site = 91 16", "sky.site"},
-                 Case{"sky.site = 78.1", "sky.site"},
-                 Case{"sky.site = 78,1 16", "sky.site"},
-                 Case{"sky.utc_offset = one", "sky.utc_offset"}}) {
+  for (Case c :
+       {Case{"sky.filter.0.2 = purple", "bad value 'purple' for sky.filter.0.2"},
+        Case{"sky.aurora = 2", "bad value '2' for sky.aurora"},
+        Case{"sky.seed = -1", "bad value '-1' for sky.seed"},
+        Case{"sky.filter.2.0 = red", "unknown key 'sky.filter.2.0'"},
+        Case{"sky.filter.0.5 = red", "unknown key 'sky.filter.0.5'"},
+        Case{"sky.site = 91 16", "sky.site"}, Case{"sky.site = 78.1", "sky.site"},
+        Case{"sky.site = 78,1 16", "sky.site"}, Case{"sky.utc_offset = one", "sky.utc_offset"}}) {
     auto problem = configure(std::string("# sky\n") + c.text + "\n");
     ASSERT_TRUE(problem) << c.text;
     EXPECT_NE(problem->find("line 2: "), std::string::npos) << *problem;

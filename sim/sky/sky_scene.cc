@@ -19,7 +19,7 @@ constexpr double kStarRateAtMagnitude0 = 1.5e4;  // e-/s of a magnitude 0 star, 
 constexpr double kMilkyWayRate = 25.0;           // e-/s per pixel on its spine, no filter
 constexpr double kClearNightRate = 120.0;        // zenith night sky without filter, e-/s
 constexpr float kLensScatter = 0.002f;           // of the mean sky light, outside the circle
-constexpr double kFullMoonDiscRate = 5e6;        // e-/s per pixel of the full moon's disc, no filter
+constexpr double kFullMoonDiscRate = 5e6;  // e-/s per pixel of the full moon's disc, no filter
 
 // The night sky's airglow level and its slow gravity waves over the mesosphere.
 EmissionMap airglow_map(uint64_t seed, double t) {
@@ -47,7 +47,9 @@ float twilight_shape(float up, float cos_from_sun) {
 }
 
 // Moonlight: the sky lifted evenly, and an aureole around the moon a few degrees wide.
-float moonlight_shape(float cos_from_moon) { return 0.7f + 6.0f * fast_exp((cos_from_moon - 1.0f) / 0.004f); }
+float moonlight_shape(float cos_from_moon) {
+  return 0.7f + 6.0f * fast_exp((cos_from_moon - 1.0f) / 0.004f);
+}
 
 }  // namespace
 
@@ -74,9 +76,12 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
       static_cast<float>(r.twilight_share * kClearNightRate * twilight_ratio(lights.sun.elevation));
   // Moonlight is sunlight: it passes each filter as twilight does.
   SkyVector moon = lights.moon ? to_vector(lights.moon->direction) : SkyVector{0, 0, -1};
-  auto moonlight = static_cast<float>(lights.moon ? r.twilight_share * kClearNightRate * moonlight_ratio(*lights.moon) : 0);
-  auto moon_disc = static_cast<float>(
-      lights.moon && lights.moon->direction.elevation > -kMoonDiscRadius ? r.twilight_share * kFullMoonDiscRate * lights.moon->lit : 0);
+  auto moonlight = static_cast<float>(
+      lights.moon ? r.twilight_share * kClearNightRate * moonlight_ratio(*lights.moon) : 0);
+  auto moon_disc =
+      static_cast<float>(lights.moon && lights.moon->direction.elevation > -kMoonDiscRadius
+                             ? r.twilight_share * kFullMoonDiscRate * lights.moon->lit
+                             : 0);
   const auto cos_disc = static_cast<float>(std::cos(kMoonDiscRadius));
   double sidereal = sidereal_angle(seconds);
   SkyVector galaxy_pole = StarField::galactic_pole(sidereal);
@@ -118,7 +123,8 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
       lit = twilight * twilight_shape(s.up, cos_sun);
     }
     if (moonlight > 1e-3f || moon_disc > 0) {
-      auto cos_moon = static_cast<float>(s.north * moon.north + s.east * moon.east + s.up * moon.up);
+      auto cos_moon =
+          static_cast<float>(s.north * moon.north + s.east * moon.east + s.up * moon.up);
       lit += moonlight * moonlight_shape(cos_moon);
       if (cos_moon >= cos_disc) lit += moon_disc;
     }

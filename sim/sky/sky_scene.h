@@ -21,7 +21,7 @@ constexpr uint64_t kDefaultSkySeed = 7895;
 
 struct SkyOptions {
   uint64_t seed = kDefaultSkySeed;
-  bool aurora = true;  // false: a quiet sky, no aurora at all
+  bool aurora = true;             // false: a quiet sky, no aurora at all
   std::optional<SkyPlace> place;  // the real sun and moon there; none: the dark-season day
   bool operator==(const SkyOptions&) const = default;
 };
