@@ -89,8 +89,8 @@ TEST_F(VbeBiosTest, ModeSetClearsMemoryAndLoadsTheDefaultPalette) {
   bios->on_mode_set = [&modes](uint16_t m) { modes.push_back(m); };
   EXPECT_EQ(call(0x4F03).bx, 3);
   bios->video_memory()[100] = 1;
-  dac.write8(VgaDac::kWriteIndex, 100);
-  for (uint8_t v : {1, 2, 3}) dac.write8(VgaDac::kData, v);
+  dac.write8(VgaDac::kDacWriteIndex, 100);
+  for (uint8_t v : {1, 2, 3}) dac.write8(VgaDac::kDacData, v);
 
   EXPECT_EQ(call(0x4F02, 0x8101).ax, 0x004F);  // bit 15: memory kept
   EXPECT_EQ(bios->video_memory()[100], 1);

@@ -19,11 +19,11 @@ uint8_t VgaDac::read8(uint16_t offset) {
   switch (offset) {
     case kPixelMask:
       return state_.pixel_mask;
-    case kReadIndex:
+    case kDacReadIndex:
       return state_.reading ? kStateReading : kStateWriting;
-    case kWriteIndex:
+    case kDacWriteIndex:
       return state_.write_index;
-    case kData:
+    case kDacData:
       return read_component();
     default:
       return 0xFF;
@@ -36,13 +36,13 @@ void VgaDac::write8(uint16_t offset, uint8_t value) {
       state_.pixel_mask = value;
       changed();
       break;
-    case kReadIndex:
+    case kDacReadIndex:
       set_read_index(value);
       break;
-    case kWriteIndex:
+    case kDacWriteIndex:
       set_write_index(value);
       break;
-    case kData:
+    case kDacData:
       write_component(value);
       break;
     default:

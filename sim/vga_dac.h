@@ -14,9 +14,9 @@ class VgaDac : public platform::PortDevice {
  public:
   // Register offsets (on the PC at 3C6h..3C9h).
   static constexpr uint16_t kPixelMask = 0;
-  static constexpr uint16_t kReadIndex = 1;  // write: read index; read: DAC state
-  static constexpr uint16_t kWriteIndex = 2;
-  static constexpr uint16_t kData = 3;
+  static constexpr uint16_t kDacReadIndex = 1;  // write: read index; read: DAC state
+  static constexpr uint16_t kDacWriteIndex = 2;
+  static constexpr uint16_t kDacData = 3;
   static constexpr uint16_t kPorts = 4;
 
   VgaDac() { reset(); }
