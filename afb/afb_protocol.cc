@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "afb/afb_codes.h"
+#include "afb/link_health.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
 #include "interp/program.h"
@@ -53,6 +54,7 @@ int16_t com_rcv(int port, int16_t* reply) {
     int16_t byte = serial_get();
     if (byte >= 0) {
       *reply = byte;
+      note_exchange(camera::current.number, true);
       return 1;
     }
     if (!key_pushed_back && console.key_waiting()) {
@@ -62,6 +64,7 @@ int16_t com_rcv(int port, int16_t* reply) {
       key_pushed_back = true;
     }
     if (platform::machine_time() >= deadline) {
+      note_exchange(camera::current.number, false);
       if (!interp::is_qxb()) interp::report_msg(interp::kError, "(com_rcv) COM%d timeout.\n", port);
       return 0;
     }

@@ -5,18 +5,11 @@
 // the status interval, prints the status line and appends the temperature records.
 #pragma once
 
-#include <cstdint>
+#include "station/disk_figures.h"
 
 namespace station {
 
 void idle_tasks();
-
-// Free and total megabytes of drive C as last measured (0 until the first minute turns).
-struct DiskFigures {
-  uint64_t free_mb = 0;
-  uint64_t total_mb = 0;
-};
-const DiskFigures& disk_figures();
 
 // Program start: schedule and disk figures back to 0.
 void reset_idle_schedule();

@@ -25,8 +25,9 @@ namespace station {
 
 namespace {
 
-// The site and the clock's offset come after the station's own keywords, so that every
-// word and prefix before them ("-s" is stop) means what it always meant.
+// The site, the clock's offset and the alarm thresholds come after the station's own
+// keywords, so that every word and prefix before them ("-s" is stop, "-a" afb) means what
+// it always meant.
 enum Keyword {
   kTemperatureLog,
   kLog,
@@ -38,12 +39,17 @@ enum Keyword {
   kAfb,
   kStop,
   kSite,
-  kUtcOffset
+  kUtcOffset,
+  kAlarmBoard,
+  kAlarmCcd,
+  kAlarmDisk,
+  kAlarmImages
 };
-constexpr const char* kKeywords[] = {"temperature_log", "log",    "qlook", "display", "interval",
-                                     "location",        "camera", "afb",   "stop",    "site",
-                                     "utc_offset"};
-static_assert(std::size(kKeywords) == kUtcOffset + 1);
+constexpr const char* kKeywords[] = {
+    "temperature_log", "log",         "qlook",     "display",    "interval",
+    "location",        "camera",      "afb",       "stop",       "site",
+    "utc_offset",      "alarm_board", "alarm_ccd", "alarm_disk", "alarm_images"};
+static_assert(std::size(kKeywords) == kAlarmImages + 1);
 
 enum CameraKeyword { kFilter, kLens, kAzimuth, kOperator };
 constexpr const char* kCameraKeywords[] = {"filter", "lens", "azimuth", "operator"};
@@ -93,6 +99,8 @@ class Reader {
   // A word the keyword needs: the end of the file here is fatal.
   std::string value(const char* keyword);
   int16_t number(const char* keyword);
+  // A number value within [low, high]; `range_message` when outside.
+  int16_t number_within(const char* keyword, int low, int high, const char* range_message);
   // A decimal value within [low, high]; `range_message` when outside.
   double decimal_value(const char* keyword, double low, double high, const char* range_message);
   // The optional file name of a log keyword; false when the next word (kept) is a keyword.
@@ -127,6 +135,12 @@ int16_t Reader::number(const char* keyword) {
   if (w.find_first_not_of("-0123456789") != std::string::npos)
     fatal("ERROR: Numeric value expected.\n");
   return convert(w);
+}
+
+int16_t Reader::number_within(const char* keyword, int low, int high, const char* range_message) {
+  const int16_t n = number(keyword);
+  if (n < low || n > high) fatal(range_message);
+  return n;
 }
 
 double Reader::decimal_value(const char* keyword, double low, double high,
@@ -272,6 +286,26 @@ void Reader::run() {
       case kUtcOffset:
         site.utc_offset =
             decimal_value(name, -14, 14, "ERROR: UTC offset must be -14 thru 14 hours\n");
+        break;
+      case kAlarmBoard:
+        settings.alarms.board_exchanges =
+            number_within(name, 0, 1000, "ERROR: Board alarm must be 0 thru 1000 exchanges\n");
+        break;
+      case kAlarmCcd:
+        settings.alarms.ccd_degrees =
+            number_within(name, -100, 50, "ERROR: CCD alarm must be -100 thru 50 degrees\n");
+        settings.alarms.ccd_minutes =
+            number_within(name, 0, 1440, "ERROR: CCD alarm must be 0 thru 1440 minutes\n");
+        break;
+      case kAlarmDisk:
+        settings.alarms.disk_mb =
+            number_within(name, 0, 32767, "ERROR: Disk alarm must be 0 thru 32767 MB\n");
+        break;
+      case kAlarmImages:
+        settings.alarms.image_minutes =
+            number_within(name, 0, 1440, "ERROR: Image alarm must be 0 thru 1440 minutes\n");
+        settings.alarms.sun_degrees =
+            number_within(name, -90, 90, "ERROR: Image alarm sun must be -90 thru 90 degrees\n");
         break;
     }
     if (!have_word_) have_word_ = read(word_);
