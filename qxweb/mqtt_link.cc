@@ -93,7 +93,11 @@ struct MqttLink::Impl {
   void on_connect(int rc) {
     std::lock_guard lock(mutex);
     connected = rc == 0;
-    if (!connected) return;
+    if (!connected) {
+      std::fprintf(stderr, "qxweb: the MQTT broker refused the connection: %s\n",
+                   mosquitto_connack_string(rc));
+      return;
+    }
     if (book) {
       mosquitto_subscribe(client, nullptr, "qx/+/status", kQos);
       mosquitto_subscribe(client, nullptr, "qx/+/state", kQos);
@@ -142,7 +146,6 @@ std::unique_ptr<MqttLink::Impl> make_client(const MqttOptions& options, std::str
     *error = "no MQTT client";
     return nullptr;
   }
-  mosquitto_threaded_set(impl->client, true);
   if (options.credentials) {
     std::ifstream in(*options.credentials);
     std::string user, password;

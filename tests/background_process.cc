@@ -25,11 +25,13 @@ BackgroundProcess::BackgroundProcess(const std::string& name, const std::string&
                                      const std::string& log_dir,
                                      const std::map<std::string, std::string>& env)
     : out_path_(log_dir + "/" + name + ".out"), err_path_(log_dir + "/" + name + ".err") {
+  // Emptied before the start, so that nothing an earlier run of the same name wrote is
+  // taken for this one's.
+  const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
-    const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int none = open("/dev/null", O_RDONLY);
     dup2(none, 0);
     dup2(out, 1);
@@ -46,6 +48,8 @@ BackgroundProcess::BackgroundProcess(const std::string& name, const std::string&
     execvp(program.c_str(), argv.data());
     _exit(127);
   }
+  close(out);
+  close(err);
 }
 
 BackgroundProcess::~BackgroundProcess() { stop(); }

@@ -15,7 +15,8 @@ namespace qx_test {
 class BackgroundProcess {
  public:
   // Starts `program` (a path, or a name looked up on PATH) with `args`; `env` is set on
-  // top of the test's environment less its QX_* variables. `log_dir` receives NAME.out and NAME.err.
+  // top of the test's environment less its QX_* variables. `log_dir` receives NAME.out and
+  // NAME.err.
   BackgroundProcess(const std::string& name, const std::string& program,
                     const std::vector<std::string>& args, const std::string& log_dir,
                     const std::map<std::string, std::string>& env = {});
