@@ -11,7 +11,7 @@ h1 { font-size: 18px; margin: 0 0 8px; } h2 { font-size: 15px; margin: 8px 0 4px
 .row { display: flex; flex-wrap: wrap; gap: 12px; }
 .panel { background: #151a23; border-radius: 6px; padding: 8px; }
 img { display: block; max-width: 100%; background: #000; }
-.cam img { width: 420px; } .wide img { width: 640px; }
+.cam img { width: 360px; } .wide img { width: 400px; }
 table { border-collapse: collapse; } td, th { padding: 1px 6px; text-align: left; }
 .alarm { color: #ff7b72; } .ok { color: #7ee787; } .dim { color: #7d8590; }
 )";
@@ -41,15 +41,13 @@ constexpr const char* kStationBody = R"(
     <img id="image0" alt="camera 0"><table id="temps0"></table></div>
   <div class="panel cam"><h2>Camera 1 <span class="dim" id="file1"></span></h2>
     <img id="image1" alt="camera 1"><table id="temps1"></table></div>
+  <div class="panel"><h2>Station</h2><table>
+    <tr><th>disk</th><td id="disk"></td></tr><tr><th>sun</th><td id="sun"></td></tr>
+    <tr><th>moon</th><td id="moon"></td></tr><tr><th>state</th><td id="state"></td></tr></table></div>
 </div>
 <div class="row">
   <div class="panel wide"><h2>Tonight's keogram</h2><img id="keogram" alt="keogram"></div>
   <div class="panel wide"><h2>Temperatures tonight</h2><img id="chart" alt="temperature chart"></div>
-</div>
-<div class="row">
-  <div class="panel"><h2>Station</h2><table>
-    <tr><th>disk</th><td id="disk"></td></tr><tr><th>sun</th><td id="sun"></td></tr>
-    <tr><th>moon</th><td id="moon"></td></tr><tr><th>state</th><td id="state"></td></tr></table></div>
   <div class="panel wide"><h2>Screen</h2><img id="screen" alt="station screen"></div>
 </div>
 <script>

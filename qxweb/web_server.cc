@@ -136,7 +136,9 @@ void WebServer::Impl::routes() {
       res.set_content("token needed\n", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.target.find("..") != std::string::npos || encoded_trick(req.target)) {
+    // The path part names files; the query carries values (a picture's key may hold '/').
+    const std::string path = req.target.substr(0, req.target.find('?'));
+    if (path.find("..") != std::string::npos || encoded_trick(path)) {
       refuse(req, res, "traversal attempt");
       return httplib::Server::HandlerResponse::Handled;
     }
