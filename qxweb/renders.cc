@@ -192,7 +192,12 @@ std::optional<Png> Renders::cached(const std::string& what, const std::string& k
 
 void Renders::keep(const std::string& what, const std::string& key, const Png& png) {
   std::lock_guard lock(mutex_);
+  if (!cache_.contains(what)) kept_order_.push_back(what);
   cache_[what] = {key, png};
+  if (kept_order_.size() > kKept) {
+    cache_.erase(kept_order_.front());
+    kept_order_.erase(kept_order_.begin());
+  }
 }
 
 std::optional<Png> Renders::image(const std::string& path, std::string* why) {

@@ -52,7 +52,10 @@ class Renders {
 
  private:
   std::mutex mutex_;
-  std::map<std::string, std::pair<std::string, Png>> cache_;  // what -> (source key, PNG)
+  // what -> (source key, PNG), at most kKept of them: the latest images, a keogram, a chart.
+  static constexpr size_t kKept = 16;
+  std::map<std::string, std::pair<std::string, Png>> cache_;
+  std::vector<std::string> kept_order_;  // oldest first
   struct Header {
     int64_t mtime_ns;
     std::optional<NightImage> image;
