@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "afb/afb_codes.h"
 #include "afb/afb_protocol.h"
 #include "sim/station_machine.h"
@@ -27,8 +29,24 @@ class SerialBridgeTest : public afb::AfbLinkTest {
     AfbLinkTest::SetUp();
   }
   void TearDown() override {
+    if (bridge_) {
+      hardware().uart[bridged_]->connect_line(nullptr);
+      bridge_.reset();
+    }
     AfbLinkTest::TearDown();
     close(master_);
+  }
+  // Board N's model gives way to a bridge to the pseudo-terminal, wired as com.N.device
+  // wires it. The clock stays virtual (the settings refuse that for a live board, whose
+  // answers would come late in machine time): here the test answers in step.
+  SerialBridge& bridge_port(int n) {
+    Uart8250& uart = *hardware().uart[n];
+    hardware().afb[n]->connect_line(nullptr);
+    bridge_ = std::make_unique<SerialBridge>(platform::machine(), device_);
+    bridged_ = n;
+    bridge_->connect_line(&uart, uart.format());
+    uart.connect_line(bridge_.get());
+    return *bridge_;
   }
   // What the device has sent, within `span` of machine time.
   std::string device_output(platform::MicroTime span) {
@@ -44,10 +62,12 @@ class SerialBridgeTest : public afb::AfbLinkTest {
 
   int master_ = -1;
   std::string device_;
+  std::unique_ptr<SerialBridge> bridge_;
+  int bridged_ = 0;
 };
 
 TEST_F(SerialBridgeTest, TheDeviceRunsAtTheStationsLineSettingsAndCarriesBothWays) {
-  rebuild("com.1.device = " + device_ + "\n");
+  ASSERT_EQ(bridge_port(1).error(), "");
   termios t{};
   ASSERT_EQ(tcgetattr(master_, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), B9600);
@@ -75,6 +95,8 @@ TEST_F(SerialBridgeTest, BadDevicesAndBoardSettingsOnABridgedPortStopTheStart) {
       {"com.0.device = /dev/null\n", "not a serial device"},
       {"com.0.device = " + device_ + "\nafb.0.silent = 1\n", "bridged"},
       {"com.1.present = 0\nafb.1.id = 2\n", "absent"},
+      {"clock.virtual = 1\ncom.1.device = " + device_ + "\n",
+       "for com.1.device: a host serial device needs the host clock, not clock.virtual = 1"},
   };
   for (const Case& c : cases) {
     platform::Settings settings;

@@ -211,4 +211,17 @@ TEST(AfbLinkProgramTest, ABoardOnAHostSerialDeviceIsDrivenThroughTheBridge) {
   EXPECT_EQ(t.c_cflag & (CSIZE | CSTOPB | PARENB), static_cast<tcflag_t>(CS8 | CSTOPB));
 }
 
+TEST(AfbLinkProgramTest, AHostSerialDeviceOnAVirtualClockStopsTheStart) {
+  PtyBoard board;
+  StationRun run =
+      run_station("qx", "camid\n", "clock.virtual = 1\ncom.0.device = " + board.device() + "\n");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(has(run.out, "line 2: bad value '" + board.device() +
+                               "' for com.0.device: a host serial device needs the host clock, "
+                               "not clock.virtual = 1\n"))
+      << run.out;
+  EXPECT_FALSE(has(run.out, "*")) << run.out;
+  EXPECT_TRUE(board.received().empty());
+}
+
 }  // namespace
