@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "camera/camera_records.h"
+#include "platform/clock.h"
 
 namespace camera {
 
@@ -17,6 +18,9 @@ struct CameraSlot {
   MISC misc;
   uint8_t header[kHeaderSize];
   int16_t compress_flag;
+  // Machine time by which the exposures handed to the controller should be over, from the
+  // times they were started with (the records may have changed since); 0: none yet.
+  platform::MicroTime exposure_end;
 };
 
 extern CameraSlot camera_slots[kCameraCount];

@@ -8,6 +8,7 @@
 #include "camera/cameras.h"
 #include "camera/command_args.h"
 #include "camera/operation_script.h"
+#include "camera/readout.h"
 #include "interp/report.h"
 #include "platform/dos.h"
 
@@ -90,6 +91,7 @@ Position cmd_expose(Position p) {
   load_script(exposure_script(t));
   wait_dsp_idle();
   dsp_host_command(kHostRunScript);
+  note_exposure_started();
   return p;
 }
 

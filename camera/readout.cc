@@ -1,6 +1,8 @@
 // rd: exposure wait, readout into EMS, header snapshot.
 #include "camera/readout.h"
 
+#include <algorithm>
+
 #include "camera/at200.h"
 #include "camera/camera_commands.h"
 #include "camera/cameras.h"
@@ -28,7 +30,8 @@ platform::MicroTime exposure_time() {
 // False, with a message, when the wait was broken off or the controller never finished.
 bool wait_for_exposure() {
   const platform::MicroTime deadline =
-      platform::machine_time() + exposure_time() + kExposureWaitMargin;
+      std::max(platform::machine_time(), camera_slots[current.number].exposure_end) +
+      kExposureWaitMargin;
   while (dsp_busy()) {
     station::idle_tasks();  // may switch cameras and back: every poll reads at200_base anew
     if (!dsp_busy()) break;
@@ -69,6 +72,12 @@ void take_header_snapshot() {
 }
 
 }  // namespace
+
+void note_exposure_started() {
+  platform::MicroTime& end = camera_slots[current.number].exposure_end;
+  // One that the controller still works on comes first: the new one starts after it.
+  end = std::max(platform::machine_time(), end) + exposure_time();
+}
 
 Position cmd_rd(Position p) {
   if (!wait_for_exposure()) return p;

@@ -223,19 +223,37 @@ TEST_F(ReadoutTest, AFifoOverflowMarksNoImageInTheRecordOrTheSnapshot) {
   EXPECT_EQ(header_sys(current.header).speed(), 3u);
 }
 
-TEST_F(ReadoutTest, AControllerThatNeverFinishesIsGivenTheExposureTimeAndAMargin) {
-  start_cameras("at200.0.dsp = wild\n");  // busy for good once it runs a script
-  run_line("sb 1 pb 1 tp 64");
-  current.header[0] = 0xA5;
-  const std::vector<uint8_t> snapshot = header();
-  run_line("scale 1000 type 1 expose 5");
+TEST_F(ReadoutTest, AControllerThatNeverFinishesIsGivenTheExposureStartedAndAMargin) {
+  struct Case {
+    const char* exposure;  // the records may say otherwise by the time rd waits
+    platform::MicroTime started;
+  } cases[] = {{"scale 1000 type 1 expose 5", 5 * kSecond},
+               {"scale 60000 type 1 expose 3 scale 1", 3 * 60 * kSecond}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exposure);
+    start_cameras("at200.0.dsp = wild\n");  // busy for good once it runs a script
+    run_line("sb 1 pb 1 tp 64");
+    current.header[0] = 0xA5;
+    const std::vector<uint8_t> snapshot = header();
+    run_line(c.exposure);
+    const platform::MicroTime start = now();
+    run_line("rd");
+    EXPECT_EQ(take_output(), "Controller 220 never finished the exposure; no image read.\n");
+    EXPECT_GE(now() - start, c.started + kExposureWaitMargin);
+    EXPECT_LT(now() - start, c.started + kSecond + kExposureWaitMargin);
+    EXPECT_EQ(current.misc->image_size, 524288);
+    EXPECT_EQ(header(), snapshot);
+  }
+}
+
+TEST_F(ReadoutTest, RdReadsTheExposureThatWasStartedWhateverTheRecordsSayNow) {
+  run_line("type 1 scale 60000 expose 2 scale 1000");
   const platform::MicroTime start = now();
   run_line("rd");
-  EXPECT_EQ(take_output(), "Controller 220 never finished the exposure; no image read.\n");
-  EXPECT_GE(now() - start, 5 * kSecond + kExposureWaitMargin);
-  EXPECT_LT(now() - start, 6 * kSecond + kExposureWaitMargin);
-  EXPECT_EQ(current.misc->image_size, 524288);
-  EXPECT_EQ(header(), snapshot);
+  EXPECT_EQ(take_output(), "");
+  EXPECT_GE(now() - start, 2 * 60 * kSecond);
+  EXPECT_EQ(current.misc->image_size, 65536);
+  EXPECT_EQ(header_misc(current.header).exp_type, 1);
 }
 
 TEST_F(ReadoutTest, ABreakEndsTheWaitWithoutReadingAndTheNextRdGoesOn) {
