@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 #include "afb/afb_codes.h"
 #include "afb/afb_protocol.h"
 #include "sim/station_machine.h"
 #include "tests/afb_link_fixture.h"
+#include "tests/test_clock.h"
 
 namespace sim {
 namespace {
@@ -84,6 +86,57 @@ TEST_F(SerialBridgeTest, TheDeviceRunsAtTheStationsLineSettingsAndCarriesBothWay
   ASSERT_EQ(write(master_, "\x85", 1), 1);
   device_output(100'000);
   EXPECT_EQ(afb::serial_get(), 0x85);
+}
+
+TEST_F(SerialBridgeTest, WhatTheDeviceHasReceivedReachesTheUartAtTheLinesPace) {
+  bridge_port(1);
+  camera::select_camera(1);
+  qx_test::run_for(50'000);  // a quiet line
+  const platform::MicroTime character = kLine9600_8N2.character_time();
+  ASSERT_EQ(write(master_, "\x11\x22\x33", 3), 3);
+  qx_test::run_for(character);
+  EXPECT_EQ(afb::rx_queue->count, 1);
+  qx_test::run_for(2 * character);
+  std::vector<int16_t> got;
+  for (int16_t b; (b = afb::serial_get()) >= 0;) got.push_back(b);
+  EXPECT_EQ(got, (std::vector<int16_t>{0x11, 0x22, 0x33}));
+  EXPECT_EQ(hardware().uart[1]->state().lsr & 0x02, 0);  // one at a time: no overrun
+}
+
+// A board on the far side of the device, answering each command within a fraction of a
+// millisecond of machine time (the test runs it in step with the machine).
+class PromptBoard {
+ public:
+  explicit PromptBoard(int device) : device_(device) { look(); }
+  ~PromptBoard() { platform::machine().events.cancel(event_); }
+
+ private:
+  void look() {
+    uint8_t code;
+    while (read(device_, &code, 1) == 1) {
+      const uint8_t answer = static_cast<uint8_t>(0x40 + (code & afb::kCodeMask));
+      EXPECT_EQ(write(device_, &answer, 1), 1);
+    }
+    platform::Machine& m = platform::machine();
+    event_ = m.events.schedule(m.clock.now() + 200, [this] { look(); });
+  }
+  int device_;
+  platform::EventId event_ = 0;
+};
+
+TEST_F(SerialBridgeTest, AStrayByteAtTheDeviceIsDrainedAndEveryAnswerLandsWithItsCommand) {
+  bridge_port(1);
+  camera::select_camera(1);
+  PromptBoard board(master_);
+  qx_test::run_for(50'000);
+  ASSERT_EQ(write(master_, "\x15", 1), 1);  // line noise, or an answer after its wait
+  qx_test::run_for(3'000);                  // the line quiet again for a while
+  for (uint8_t code : {afb::kCodeCamid, afb::kCodeTfw, afb::kCodeTei, afb::kCodeHeater,
+                       afb::kCodePlus5, afb::kCodeMinus15}) {
+    uint8_t reply = 0;
+    ASSERT_TRUE(afb::afb_exchange(code, &reply)) << take_output();
+    EXPECT_EQ(reply, 0x40 + code) << "code " << int{code};
+  }
 }
 
 TEST_F(SerialBridgeTest, BadDevicesAndBoardSettingsOnABridgedPortStopTheStart) {
