@@ -21,6 +21,11 @@ struct CameraSlot {
   // Machine time by which the exposures handed to the controller should be over, from the
   // times they were started with (the records may have changed since); 0: none yet.
   platform::MicroTime exposure_end;
+  // The board link: until this machine time the board may still send the answer of an
+  // exchange that ended without it (0: none owed); a board that let that time pass in
+  // silence is taken to be silent until it answers again.
+  platform::MicroTime afb_answer_owed_until;
+  bool afb_silent;
 };
 
 extern CameraSlot camera_slots[kCameraCount];
