@@ -111,6 +111,10 @@ size_t dsp_load_program(const uint8_t* image, size_t length) {
   if (length % 3 != 0 || length / 3 > kMaxProgramWords) return 0;
   update_control(kControlDspRun, 0);
   update_control(0, kControlDspRun);
+  // The reset ends any exposure under way or waiting for the controller.
+  CameraSlot& slot = camera_slots[current.number];
+  slot.exposure_end = 0;
+  slot.exposure_waiting = false;
   for (size_t i = 0; i < length; i += 3) {
     // A DSP that stops taking words is left to the idle wait that follows every load.
     if (!wait_txde("dsp_load_program")) break;

@@ -21,6 +21,9 @@ struct CameraSlot {
   // Machine time by which the exposures handed to the controller should be over, from the
   // times they were started with (the records may have changed since); 0: none yet.
   platform::MicroTime exposure_end;
+  // The controller has yet to take the command to run the last exposure (it still works on
+  // an earlier script): the exposure starts when it does.
+  bool exposure_waiting;
   // The board link: until this machine time the board may still send the answer of an
   // exchange that ended without it (0: none owed); a board that let that time pass in
   // silence is taken to be silent until it answers again.

@@ -7,10 +7,9 @@
 #include "camera/camera_commands.h"
 #include "camera/cameras.h"
 #include "camera/command_args.h"
+#include "camera/exposure_start.h"
 #include "camera/operation_script.h"
-#include "camera/readout.h"
 #include "interp/report.h"
-#include "platform/dos.h"
 
 namespace camera {
 
@@ -25,13 +24,6 @@ static_assert((kControlBit3 | kControlBit5) == kControlExposeBits);
 
 bool is_scale(uint16_t unit) {
   return std::find(std::begin(kScales), std::end(kScales), unit) != std::end(kScales);
-}
-
-void stamp_exposure_start(MISC& misc) {
-  platform::DosDate d = platform::dos_get_date();
-  platform::DosTime t = platform::dos_get_time();
-  misc.exp_date = station::DateRecord{d.day, d.month, d.year, d.day_of_week, misc.exp_date.pad};
-  misc.exp_time = station::TimeRecord{t.hour, t.minute, t.second, t.hundredths};
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ Position cmd_expose(Position p) {
   if (!take_number(p, &value, "ERROR: 'exposure' value expected.\n")) return p;
   const uint16_t t = static_cast<uint16_t>(value);
   current.exp->exposure = t;
-  stamp_exposure_start(*current.misc);
+  stamp_exposure_start();
   clear_control_bits(kControlBit3);
   const unsigned speed = current.sys->speed();
   if (speed >= kSpeedCodes) {
@@ -91,7 +83,7 @@ Position cmd_expose(Position p) {
   load_script(exposure_script(t));
   wait_dsp_idle();
   dsp_host_command(kHostRunScript);
-  note_exposure_started();
+  exposure_handed_over();
   return p;
 }
 

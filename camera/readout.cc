@@ -19,13 +19,6 @@ namespace camera {
 
 namespace {
 
-constexpr platform::MicroTime kMicrosPerMilli = 1000;
-
-// The exposure time of the current camera's records, in machine time.
-platform::MicroTime exposure_time() {
-  return platform::MicroTime{current.exp->exposure} * current.misc->exp_scale * kMicrosPerMilli;
-}
-
 // Runs the idle routine while the DSP is busy with the exposure, blocking in between.
 // False, with a message, when the wait was broken off or the controller never finished.
 bool wait_for_exposure() {
@@ -72,12 +65,6 @@ void take_header_snapshot() {
 }
 
 }  // namespace
-
-void note_exposure_started() {
-  platform::MicroTime& end = camera_slots[current.number].exposure_end;
-  // One that the controller still works on comes first: the new one starts after it.
-  end = std::max(platform::machine_time(), end) + exposure_time();
-}
 
 Position cmd_rd(Position p) {
   if (!wait_for_exposure()) return p;

@@ -15,9 +15,4 @@ constexpr platform::MicroTime kExposureWaitMargin = 60 * platform::kMicrosPerSec
 // about 1 us each on the ISA bus (a second).
 constexpr platform::MicroTime kFirstWordBound = 1'048'575;
 
-// Books the exposure that the current camera's records describe as handed to the controller
-// now (expose calls it once the script runs): rd's wait is bounded by the exposures
-// started, whatever the records say by then.
-void note_exposure_started();
-
 }  // namespace camera

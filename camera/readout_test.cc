@@ -169,6 +169,48 @@ TEST_F(ReadoutTest, SignalFollowsExposureTimeGainAndBinningUpToSaturation) {
   }
 }
 
+// Hundredths of a second since midnight: of a stamp, of a machine time.
+int64_t hundredths(const station::TimeRecord& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+}
+int64_t hundredths(platform::MicroTime t) {
+  const platform::CivilTime c = platform::to_civil(t);
+  return ((c.hour * 60 + c.minute) * 60 + c.second) * 100 + c.hundredths;
+}
+
+TEST_F(ReadoutTest, AnExposureStartedWhileTheControllerIsBusyHappensWhenItIsDone) {
+  struct Case {
+    const char* before;        // what keeps the controller busy
+    platform::MicroTime busy;  // for at least this long after the exposure is started
+  } cases[] = {
+      {"fccd 12", 0},             // clears that outlast expose's wait for the controller
+      {"expose 1", 1 * kSecond},  // an exposure: its light is cleared away by the next one
+      {"expose 5", 5 * kSecond},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    start_cameras();
+    use_quiet_ccd(0, uniform);
+    run_line("type 1 scale 1000 gain 1 sb 1 pb 1");
+    run_line(c.before);
+    const platform::MicroTime start = now();
+    run_line("expose 3 rd");
+    EXPECT_EQ(take_output(), "");
+    // The pixels hold 3 s of light, and the header says so.
+    const std::vector<uint16_t> w = image(uint32_t(current.misc->image_size));
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(*std::min_element(w.begin(), w.end()), 700);
+    EXPECT_EQ(*std::max_element(w.begin(), w.end()), 700);
+    const MISC header = header_misc(current.header);
+    EXPECT_EQ(header_exp(current.header).exposure, 3);
+    // It started when the controller took it up: after what kept it busy (the clears and
+    // shutter delays of an earlier exposure come on top of its time).
+    const int64_t started = hundredths(header.exp_time);
+    EXPECT_GE(started, hundredths(start + c.busy));
+    EXPECT_LT(started, hundredths(start + c.busy + kSecond));
+  }
+}
+
 TEST_F(ReadoutTest, DarkCurrentGrowsWithExposureTimeAndTemperatureButNotInABias) {
   struct Dark {
     const char* exposure;
