@@ -53,7 +53,7 @@ void update_control(uint8_t clear, uint8_t set) {
 }  // namespace
 
 int dsp_host_command(int n) {
-  if (platform::in8(port(kCvr)) & kCvrPending) return -1;
+  if (host_command_pending()) return -1;
   platform::out8(port(kCvr), static_cast<uint8_t>(n | kCvrPending));
   return 0;
 }
@@ -79,6 +79,8 @@ void wait_dsp_quiet() {
 }
 
 bool dsp_busy() { return (platform::in8(port(kIsr)) & (kIsrHf2 | kIsrHf3)) != 0; }
+
+bool host_command_pending() { return (platform::in8(port(kCvr)) & kCvrPending) != 0; }
 
 bool dsp_held_in_reset() { return !(platform::in8(port(kControl)) & kControlDspRun); }
 

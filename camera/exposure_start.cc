@@ -35,7 +35,7 @@ void exposure_handed_over() {
   const platform::MicroTime length =
       platform::MicroTime{current.exp->exposure} * current.misc->exp_scale * kMicrosPerMilli;
   slot.exposure_end = std::max(platform::machine_time(), slot.exposure_end) + length;
-  slot.exposure_waiting = run_command_pending(current.number);
+  slot.exposure_waiting = host_command_pending();
 }
 
 void note_delayed_exposure_starts() {

@@ -186,6 +186,7 @@ TEST_F(ReadoutTest, AnExposureStartedWhileTheControllerIsBusyHappensWhenItIsDone
       {"fccd 12", 0},             // clears that outlast expose's wait for the controller
       {"expose 1", 1 * kSecond},  // an exposure: its light is cleared away by the next one
       {"expose 5", 5 * kSecond},
+      {"expose 1 expose 1", 2 * kSecond},  // the third waits for the second to be taken up
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
@@ -286,6 +287,20 @@ TEST_F(ReadoutTest, AControllerThatNeverFinishesIsGivenTheExposureStartedAndAMar
     EXPECT_EQ(current.misc->image_size, 524288);
     EXPECT_EQ(header(), snapshot);
   }
+}
+
+TEST_F(ReadoutTest, AnExposureBehindACommandTheControllerNeverTakesUpIsNotStarted) {
+  start_cameras("at200.0.dsp = wild\n");  // busy for good once it runs a script
+  run_line("scale 1000 type 1 expose 1 expose 1");
+  take_output();  // the second's words found no taker
+  const CAM_EXP before = *current.exp;
+  const platform::MicroTime start = now();
+  run_line("expose 4");
+  EXPECT_EQ(take_output(),
+            "Controller 220 never took up its last command; exposure not started.\n");
+  EXPECT_GE(now() - start, kExposureWaitMargin);
+  EXPECT_LT(now() - start, 2 * kSecond + kExposureWaitMargin);
+  EXPECT_EQ(current.exp->exposure, before.exposure);
 }
 
 TEST_F(ReadoutTest, RdReadsTheExposureThatWasStartedWhateverTheRecordsSayNow) {
