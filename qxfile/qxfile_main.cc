@@ -29,6 +29,16 @@ void add_product_options(CLI::App* command, qxfile::ProductOptions& p, bool dark
     command->add_option("--darks", p.darks, "subtract the nearest master dark of this library");
 }
 
+// A command over the station's image tree that writes into one output.
+CLI::App* tree_command(CLI::App& app, const char* name, const char* what,
+                       std::vector<std::string>& root, std::string& output,
+                       const char* output_what) {
+  CLI::App* command = app.add_subcommand(name, what);
+  command->add_option("ROOT", root, "the station's image tree")->required();
+  command->add_option("-o,--output", output, output_what)->required();
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,10 +125,8 @@ int main(int argc, char** argv) {
 
   qxfile::DarksOptions darks;
   CLI::App* masters =
-      app.add_subcommand("darks", "master darks and biases from the DARK and BIAS images");
-  masters->add_option("ROOT", darks.inputs, "the station's image tree")->required();
-  masters->add_option("-o,--output", darks.library, "the library directory of the masters")
-      ->required();
+      tree_command(app, "darks", "master darks and biases from the DARK and BIAS images",
+                   darks.inputs, darks.library, "the library directory of the masters");
   add_product_options(masters, darks.product, false);
   masters->add_option("--band", darks.band, "degrees of CCD temperature in one master (default 2)")
       ->check(CLI::PositiveNumber);
@@ -126,10 +134,8 @@ int main(int argc, char** argv) {
 
   qxfile::NightOptions night;
   CLI::App* products =
-      app.add_subcommand("night", "every product of a night, with a summary and an index page");
-  products->add_option("ROOT", night.inputs, "the station's image tree")->required();
-  products->add_option("-o,--output", night.output, "the directory of the night's products")
-      ->required();
+      tree_command(app, "night", "every product of a night, with a summary and an index page",
+                   night.inputs, night.output, "the directory of the night's products");
   add_product_options(products, night.product);
   products
       ->add_option("--interval", night.interval, "seconds a keogram column (default: the cadence)")
