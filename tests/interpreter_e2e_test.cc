@@ -70,15 +70,6 @@ TEST_F(InterpreterE2E, XeqScriptsFromTheCommandLine) {
     ASSERT_TRUE(s.wait_for("*"));
     EXPECT_EQ(s.screen(), "print 11\r\n11\r\nbeep\r\n\a*");
   }
-  // From a pipe, the end of the input is a Ctrl-Z waiting: it ends the script.
-  RunResult r = run_piped("qx", {"-X", "obs"}, "", env_);
-  EXPECT_EQ(r.out, "print 11\n11\n*");
-  // A piped line waiting while the script runs is a key pressed: that line is read and
-  // thrown away; the end of the input then ends the script.
-  write("obs3", "print 1\nprint 2\nprint 3\n");
-  r = run_piped("qx", {"-X", "obs3"}, "print 9\n", env_);
-  EXPECT_EQ(r.out, "print 1\n1\nprint 9\nprint 2\n2\n*");
-
   RunResult missing = run_piped("qx", {"-x", "nothere"}, "", env_);
   EXPECT_EQ(missing.err, "Can't open " + dir_ + "\\nothere.\n");
   EXPECT_EQ(missing.out, "*");
@@ -87,6 +78,37 @@ TEST_F(InterpreterE2E, XeqScriptsFromTheCommandLine) {
   PtySession b("qxb", {"-X", "obs"}, env_);
   ASSERT_TRUE(b.wait_for("*"));
   EXPECT_EQ(b.screen(), "11\r\n\a*");
+}
+
+// At the end of piped or redirected input no key is waiting, so a script runs to its end
+// and the main loop's next read ends the program. Bytes still waiting in the pipe are a
+// key pressed: they hold the script and their line is thrown away; a Ctrl-Z byte among
+// them ends the script.
+TEST_F(InterpreterE2E, EndOfPipedInputLetsAScriptRunToItsEnd) {
+  write("s1", "print 1\nprint 2\nprint 3\n");
+  const std::string whole = "print 1\n1\nprint 2\n2\nprint 3\n3\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, out;
+  };
+  const Case cases[] = {
+      {"xeq from a pipe", {}, "xeq \"s1\"\n", "*xeq \"s1\"\n" + whole + "*"},
+      {"-X with nothing piped", {"-X", "s1"}, "", whole + "*"},
+      {"a waiting line is thrown away",
+       {},
+       "xeq \"s1\"\nprint 9\n",
+       "*xeq \"s1\"\nprint 1\n1\nprint 9\nprint 2\n2\nprint 3\n3\n*"},
+      {"a waiting Ctrl-Z ends the script",
+       {},
+       "xeq \"s1\"\n\x1aprint 9\n",
+       "*xeq \"s1\"\nprint 1\n1\n*print 9\n9\n*"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_piped("qx", c.args, c.input, env_);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.status, 255) << c.what;
+  }
 }
 
 TEST_F(InterpreterE2E, CommandLineErrorsPrintTheUsage) {
