@@ -111,6 +111,29 @@ TEST_F(InterpreterE2E, EndOfPipedInputLetsAScriptRunToItsEnd) {
   }
 }
 
+// A message is never cut: not a long path's end, nor the line end of a long echo.
+TEST_F(InterpreterE2E, MessagesAreNeverCut) {
+  // qxb with `display` echoes a script line as a message: a 254-character line keeps its
+  // line end on the console and in the command log.
+  const std::string line = "print 7" + std::string(247, ' ');
+  ASSERT_EQ(line.size(), 254u);
+  write("QX_START.DAT", "-display -log\n");
+  write("long", line + "\nprint 8\n");
+  env_.vars["QX_LOG"] = dir_;
+  RunResult b = run_piped("qxb", {"-X", "long"}, "", env_);
+  EXPECT_EQ(b.out, "-display -log\n" + line + "\n7\nprint 8\n8\n*");
+  std::ifstream in(dir_ + "/QX_CMND.LOG");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("\n" + line + "\n" + line + "\nprint 8\nprint 8\n"), std::string::npos) << log;
+
+  // The daily data file's message names the whole path, however long.
+  const std::string files = dir_ + "/" + std::string(240, 'd');
+  env_.vars["QX_FILES"] = files;
+  RunResult q = run_piped("qx", {}, "", env_);
+  EXPECT_EQ(q.status, 255);
+  EXPECT_EQ(q.out, "Unable to open file " + files + "\\QX_DATA.DAT. (disk full ?)\n");
+}
+
 TEST_F(InterpreterE2E, CommandLineErrorsPrintTheUsage) {
   const std::string usage =
       "\nUsage: QX [-Start filename1] [-Xeq filename2]\n\n"
