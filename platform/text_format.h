@@ -8,6 +8,6 @@
 namespace platform {
 
 // `args` is left as it was (the function formats from its own copy).
-std::string vformat(const char* format, va_list args);
+std::string vformat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 }  // namespace platform
