@@ -81,7 +81,8 @@ TEST_F(AfbProtocolTest, VoltageIsTheScaledReadingTruncatedTowardZero) {
     int16_t scale;
     uint8_t raw;
     int16_t value;
-  } cases[] = {{100, 200, 78}, {-100, 200, -78}, {200, 200, 156}, {-200, 255, -199}};
+  } cases[] = {
+      {100, 200, 78}, {-100, 200, -78}, {200, 200, 156}, {200, 192, 150}, {-200, 255, -199}};
   for (const Case& c : cases) {
     afb_table[0].minus15_scale = c.scale;
     int16_t value = 0;

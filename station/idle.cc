@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "camera/exposure_start.h"
+#include "display/bottom_line.h"
 #include "interp/interp_state.h"
 #include "interp/program.h"
 #include "interp/report.h"
@@ -25,6 +26,7 @@ uint32_t g_last_now = 0;
 uint32_t g_next_sample = 0;
 uint32_t g_next_status = 0;
 DiskFigures g_disk;
+bool g_disk_measured = false;
 
 constexpr uint16_t kPulsePort = 0x181;
 
@@ -33,6 +35,7 @@ void measure_disk() {
   uint64_t cluster_bytes = uint64_t{d.sectors_per_cluster} * d.bytes_per_sector;
   g_disk.free_mb = d.available_clusters * cluster_bytes / (1024 * 1024);
   g_disk.total_mb = d.total_clusters * cluster_bytes / (1024 * 1024);
+  g_disk_measured = true;
 }
 
 void print_status_line() {
@@ -44,7 +47,7 @@ void print_status_line() {
   if (interp::console_on == 1) {
     platform::con_printf("%s\n", interp::msg_buf);
   } else {
-    draw_status_line(interp::msg_buf);
+    display::draw_status_line(interp::msg_buf);
   }
   if (!interp::is_qxb()) command_log_line(interp::msg_buf);
 }
@@ -87,7 +90,8 @@ void idle_tasks() {
   uint8_t minute = time_now.minute;
   read_time_now();
   uint32_t now = seconds_of_day(time_now);
-  if (time_now.minute != minute) measure_disk();
+  // Once a minute, and at the first call, so that no status line shows unmeasured figures.
+  if (time_now.minute != minute || !g_disk_measured) measure_disk();
   if (now < g_last_now) {
     g_last_now = now;
     g_next_sample = 0;
@@ -105,6 +109,7 @@ const DiskFigures& disk_figures() { return g_disk; }
 void reset_idle_schedule() {
   g_last_now = g_next_sample = g_next_status = 0;
   g_disk = DiskFigures{};
+  g_disk_measured = false;
 }
 
 }  // namespace station

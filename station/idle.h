@@ -11,7 +11,8 @@ namespace station {
 
 void idle_tasks();
 
-// Free and total megabytes of drive C as last measured (0 until the first minute turns).
+// Free and total megabytes of drive C as last measured (at the first call of idle_tasks,
+// then once a minute; 0 before the first call).
 struct DiskFigures {
   uint64_t free_mb = 0;
   uint64_t total_mb = 0;

@@ -44,6 +44,7 @@ std::string before_end_record(const std::string& log) {
 }
 
 TEST_F(StandardStreamsTest, ImagesAndTheCommandLogDoNotDependOnWhichStreamsAreOpen) {
+  use_settings("disk.mb = 1000/2000\n");  // the status lines' figures, whatever the host has
   write_file("SCRIPTS/shot", kScript);
   int reference_status = 0;
   const Files reference = run_without({}, &reference_status);

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev ncompress libcli11-dev libcfitsio-dev fitsverify python3-astropy
-          libnova-dev systemd python3 clang-format)
+          libnova-dev systemd python3 clang-format ffmpeg)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
