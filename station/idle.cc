@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "camera/exposure_start.h"
 #include "display/bottom_line.h"
 #include "interp/interp_state.h"
 #include "interp/program.h"
@@ -83,6 +84,7 @@ void pulse_watchdog() {
 }  // namespace
 
 void idle_tasks() {
+  camera::note_delayed_exposure_starts();
   read_date_now();
   if (data_record.date.day != date_now.day) start_new_day_record();
   uint8_t minute = time_now.minute;

@@ -49,6 +49,10 @@ class Reader {
   int16_t number(const char* keyword);
   // The optional file name of a log keyword; false when the next word (kept) is a keyword.
   std::string file_name(const char* fallback);
+  // Opens a log keyword's file, unless it is the other log's.
+  void open_temperature_log(const std::string& path);
+  void open_command_log(const std::string& path);
+  void refuse_shared_log(const std::string& path, const std::string& other_log);
   void camera_block();
   void afb_block();
   void site_values();
@@ -64,6 +68,7 @@ class Reader {
   OrderlyEnd orderly_end_;
   std::string word_;  // the word in hand
   bool have_word_ = false;
+  std::string temperature_log_path_, command_log_path_;  // as last named
 };
 
 void Reader::fatal(const std::string& message, int qxb_status) {
@@ -92,6 +97,26 @@ void Reader::site_values() {
   if (!v.error.empty()) fatal(v.error);
   have_word_ = v.next.has_value();
   if (have_word_) word_ = *v.next;
+}
+
+// One file for both logs would mix text lines into the records (and the record log would
+// cut the text it took for a torn record): the start-up stops before the second is opened.
+void Reader::refuse_shared_log(const std::string& path, const std::string& other_log) {
+  if (!other_log.empty() && platform::dos_same_file(path, other_log))
+    fatal("ERROR: The command log and the temperature log cannot be one file: '" + path +
+          "' in startup file '" + path_ + "'\n");
+}
+
+void Reader::open_temperature_log(const std::string& path) {
+  refuse_shared_log(path, command_log_path_);
+  temperature_log_path_ = path;
+  temperature_log_open(path);
+}
+
+void Reader::open_command_log(const std::string& path) {
+  refuse_shared_log(path, temperature_log_path_);
+  command_log_path_ = path;
+  command_log_open(path);
 }
 
 std::string Reader::file_name(const char* fallback) {
@@ -166,10 +191,10 @@ void Reader::run() {
     have_word_ = false;
     switch (k) {
       case kTemperatureLog:
-        temperature_log_open(directories.log + file_name("QX_TEMP.LOG"));
+        open_temperature_log(directories.log + file_name("QX_TEMP.LOG"));
         break;
       case kLog:
-        command_log_open(directories.log + file_name("QX_CMND.LOG"));
+        open_command_log(directories.log + file_name("QX_CMND.LOG"));
         break;
       case kQlook: {
         settings.qlook[0] = number(name);
