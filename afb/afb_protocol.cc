@@ -36,9 +36,34 @@ uint8_t command_byte(uint8_t code) {
   return static_cast<uint8_t>(camera_bit | (code & kCodeMask));
 }
 
+camera::CameraSlot& selected_slot() { return camera::camera_slots[camera::current.number]; }
+
+// The exchange ended without the board's reply: it is owed, unless the board is silent.
+void note_owed_answer() {
+  camera::CameraSlot& slot = selected_slot();
+  if (!slot.afb_silent) slot.afb_answer_owed_until = platform::machine_time() + kOwedAnswerWait;
+}
+
+// Waits for the answer the selected board still owes, if any, and throws it away.
+void take_owed_answer() {
+  camera::CameraSlot& slot = selected_slot();
+  const platform::MicroTime until = slot.afb_answer_owed_until;
+  if (until == 0) return;
+  slot.afb_answer_owed_until = 0;
+  while (serial_get() == -1) {
+    if (platform::machine_time() >= until) {
+      slot.afb_silent = true;
+      return;
+    }
+    platform::console().wait_idle(platform::Wake::kTime);
+  }
+  slot.afb_silent = false;
+}
+
 }  // namespace
 
 int16_t com_send(uint8_t code_byte) {
+  take_owed_answer();
   while (serial_get() != -1) {
   }
   return serial_put(code_byte) ? 0 : 1;
@@ -54,18 +79,23 @@ int16_t com_rcv(int port, int16_t* reply) {
     int16_t byte = serial_get();
     if (byte >= 0) {
       *reply = byte;
+      selected_slot().afb_silent = false;
       note_exchange(camera::current.number, true);
       return 1;
     }
     if (!key_pushed_back && console.key_waiting()) {
       int key = console.read_key(false);
-      if (key == platform::kKeyEsc) return 0;
+      if (key == platform::kKeyEsc) {
+        note_owed_answer();
+        return 0;
+      }
       console.push_back(key);
       key_pushed_back = true;
     }
     if (platform::machine_time() >= deadline) {
       note_exchange(camera::current.number, false);
       if (!interp::is_qxb()) interp::report_msg(interp::kError, "(com_rcv) COM%d timeout.\n", port);
+      note_owed_answer();
       return 0;
     }
     // Sleeps until the next device event (or key): the reply arrives as one.

@@ -15,13 +15,20 @@ namespace afb {
 // and the keyboard, about one second.
 constexpr platform::MicroTime kReplyTimeout = 1'000'000;
 
-// Throws away stale received bytes, then queues `code_byte`: 0 when queued, 1 when
-// the transmit queue was full.
+// After an exchange ended without its reply the board may still send it: the next
+// exchange with that board first waits for it this long after the give-up (the station
+// going on with its housekeeping meanwhile) and throws it away, so that it is never taken
+// for the reply of a later command. A board that lets the wait pass is taken to be silent:
+// its exchanges wait no longer than their own reply wait until it answers again.
+constexpr platform::MicroTime kOwedAnswerWait = 2'000'000;
+
+// Throws away stale received bytes (an answer the board still owes among them, waited for
+// as above), then queues `code_byte`: 0 when queued, 1 when the transmit queue was full.
 int16_t com_send(uint8_t code_byte);
 
-// Waits for one reply byte: 1 with it in `*reply` (0..255), 0 when none came. Esc at the
-// console abandons the wait; another key is left for the console. A time-out reports
-// "(com_rcv) COM<port> timeout." (qx only).
+// Waits for one reply byte: 1 with it in `*reply` (0..255), 0 when none came (the board
+// then owes it). Esc at the console abandons the wait; another key is left for the
+// console. A time-out reports "(com_rcv) COM<port> timeout." (qx only).
 int16_t com_rcv(int port, int16_t* reply);
 
 // One exchange with the selected camera's board: its camera bit and `code` out, the

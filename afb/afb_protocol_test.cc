@@ -81,7 +81,8 @@ TEST_F(AfbProtocolTest, VoltageIsTheScaledReadingTruncatedTowardZero) {
     int16_t scale;
     uint8_t raw;
     int16_t value;
-  } cases[] = {{100, 200, 78}, {-100, 200, -78}, {200, 200, 156}, {-200, 255, -199}};
+  } cases[] = {
+      {100, 200, 78}, {-100, 200, -78}, {200, 200, 156}, {200, 192, 150}, {-200, 255, -199}};
   for (const Case& c : cases) {
     afb_table[0].minus15_scale = c.scale;
     int16_t value = 0;
@@ -123,6 +124,34 @@ TEST_F(AfbProtocolTest, ALateAnswerIsDrainedByTheNextExchangeNotTakenAsItsReply)
   ASSERT_EQ(rx_queue->count, 1);  // the answer to tei, too late
   EXPECT_FALSE(afb_exchange(kCodeHeater, &reply));
   EXPECT_EQ(take_output(), "(com_rcv) COM0 timeout.\n");
+}
+
+TEST_F(AfbProtocolTest, ALateAnswerIsNeverTakenForTheReplyOfALaterCommand) {
+  // Each status byte says which command it answers.
+  rebuild(
+      "afb.1.late = 1\nafb.1.reply.0x09 = 0x51\nafb.1.reply.0x0A = 0x52\n"
+      "afb.1.reply.0x0E = 0x53\n");
+  camera::select_camera(1);
+  misc(1).heater = misc(1).ACpower = misc(1).fan = -1;
+  // Back to back, as the housekeeping sends them: every answer comes after its wait.
+  run_line("heater acpower fstat heater acpower fstat");
+  std::string time_outs;
+  for (int i = 0; i < 6; ++i) time_outs += "(com_rcv) COM0 timeout.\n";
+  EXPECT_EQ(take_output(), time_outs);
+  EXPECT_EQ(misc(1).heater, -1);
+  EXPECT_EQ(misc(1).ACpower, -1);
+  EXPECT_EQ(misc(1).fan, -1);
+  EXPECT_EQ(hardware().afb[1]->state().answers, 6);
+}
+
+TEST_F(AfbProtocolTest, ABoardThatOwesNothingAfterAWaitForItIsSilentAndCostsOnlyItsTimeOuts) {
+  rebuild("afb.0.silent = 1\n");
+  const platform::MicroTime start = now();
+  uint8_t reply;
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(afb_exchange(kCodeTd, &reply));
+  // Four reply waits, and once the wait for what the first exchange might still bring.
+  EXPECT_GE(now() - start, 4 * kReplyTimeout + kOwedAnswerWait);
+  EXPECT_LT(now() - start, 4 * kReplyTimeout + kOwedAnswerWait + 100'000);
 }
 
 TEST_F(AfbProtocolTest, EscAbandonsTheWaitSilently) {

@@ -162,12 +162,15 @@ void serial_remove() {
 }
 
 void serial_activate(int camera) {
+  // The port changes with interrupts off: an interrupt of the other UART taken between
+  // the change and the new mask would be served on this port, and the other UART's line,
+  // left high, would never give the edge-triggered controller a new request.
+  platform::disable_interrupts();
   port_base = bios_serial_port(camera);
   uint8_t mask = platform::in8(kPicMask);
   // Without a port both lines are masked, so the handler never serves port 0.
   uint8_t new_mask = port_base ? (mask & kMaskUpdate[camera].keep) | kMaskUpdate[camera].set
                                : mask | kMaskIrq3 | kMaskIrq4;
-  platform::disable_interrupts();
   if (port_base) {
     // FIFOs off, as another program may have left them: one byte per interrupt, and
     // identification values without the FIFO bits, which the handler dispatches on.

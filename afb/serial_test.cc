@@ -12,6 +12,7 @@
 #include "platform/pc.h"
 #include "sim/pc_bios.h"
 #include "sim/pic8259.h"
+#include "sim/station_machine.h"
 #include "sim/uart8250.h"
 #include "tests/afb_link_fixture.h"
 #include "tests/test_clock.h"
@@ -214,6 +215,56 @@ TEST_F(SerialLinkTest, RemovalQuietsTheUartsSoNothingReachesTheRestoredVectors) 
   EXPECT_EQ(platform::in8(0x20) & 0x18, 0);  // no request
   platform::enable_interrupts();
   EXPECT_EQ(pic_mask() & 0x18, 0);  // the BIOS's handler, which would mask it, never ran
+}
+
+// Bytes nobody asked for (line noise, a stray or late answer) coming in on both lines, one
+// character time apart, at a pace out of step with anything the station does.
+class LineNoise {
+ public:
+  explicit LineNoise(sim::StationMachine& hardware) : hardware_(hardware) {
+    for (int n : {0, 1}) next(n);
+  }
+  ~LineNoise() { stop(); }
+  void stop() {
+    for (platform::EventId& id : events_) platform::machine().events.cancel(id);
+  }
+
+ private:
+  void next(int n) {
+    platform::Machine& m = platform::machine();
+    const platform::MicroTime gap = sim::kLine9600_8N2.character_time() + 7 * n + 3;
+    events_[n] = m.events.schedule(m.clock.now() + gap, [this, n] {
+      hardware_.uart[n]->line_receive(0x5A, sim::kLine9600_8N2);
+      next(n);
+    });
+  }
+  sim::StationMachine& hardware_;
+  platform::EventId events_[2] = {};
+};
+
+TEST_F(SerialLinkTest, BytesComingInWhileCamerasSwitchLeaveBothLinksWorking) {
+  {
+    LineNoise noise(hardware());
+    const platform::MicroTime end = platform::machine().clock.now() + 300'000;
+    for (int n = 1; platform::machine().clock.now() < end; n ^= 1) camera::select_camera(n);
+  }
+  qx_test::run_for(10'000);  // the last bytes on their way arrive
+  // Each board gets its own commands and each answer lands with its own command.
+  uint8_t reply = 0;
+  camera::select_camera(0);
+  ASSERT_TRUE(afb_exchange(kCodeSetWheel + 3, &reply)) << take_output();
+  EXPECT_EQ(reply & kPositionMask, 3);
+  camera::select_camera(1);
+  ASSERT_TRUE(afb_exchange(kCodeCamid, &reply)) << take_output();
+  EXPECT_EQ(reply & kPositionMask, 1);
+  ASSERT_TRUE(afb_exchange(kCodeRfw, &reply)) << take_output();
+  EXPECT_EQ(reply & kPositionMask, 0);
+  camera::select_camera(0);
+  ASSERT_TRUE(afb_exchange(kCodeCamid, &reply)) << take_output();
+  EXPECT_EQ(reply & kPositionMask, 0);
+  EXPECT_EQ(hardware().afb[0]->state().wheel_position, 3);
+  EXPECT_EQ(hardware().afb[1]->state().wheel_position, 0);
+  EXPECT_EQ(take_output(), "");
 }
 
 TEST_F(SerialLinkTest, RemovingADriverThatWasNeverInstalledChangesNoVector) {

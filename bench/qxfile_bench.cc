@@ -80,7 +80,9 @@ void BM_KeogramRebuild(benchmark::State& state) {
   int images = int(state.range(0));
   bool compressed = state.range(1) != 0;
   fs::path night = make_night(images, compressed);
-  qxfile::KeogramOptions options{{night.string()}, (night / "keogram.png").string(), {}, {}, {}};
+  qxfile::KeogramOptions options;
+  options.inputs = {night.string()};
+  options.output = (night / "keogram.png").string();
   for (auto _ : state)
     if (qxfile::run_keogram(options, quiet_io()) != 0) state.SkipWithError("keogram failed");
   state.counters["images/s"] =

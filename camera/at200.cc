@@ -53,7 +53,7 @@ void update_control(uint8_t clear, uint8_t set) {
 }  // namespace
 
 int dsp_host_command(int n) {
-  if (platform::in8(port(kCvr)) & kCvrPending) return -1;
+  if (host_command_pending()) return -1;
   platform::out8(port(kCvr), static_cast<uint8_t>(n | kCvrPending));
   return 0;
 }
@@ -79,6 +79,8 @@ void wait_dsp_quiet() {
 }
 
 bool dsp_busy() { return (platform::in8(port(kIsr)) & (kIsrHf2 | kIsrHf3)) != 0; }
+
+bool host_command_pending() { return (platform::in8(port(kCvr)) & kCvrPending) != 0; }
 
 bool dsp_held_in_reset() { return !(platform::in8(port(kControl)) & kControlDspRun); }
 
@@ -111,6 +113,10 @@ size_t dsp_load_program(const uint8_t* image, size_t length) {
   if (length % 3 != 0 || length / 3 > kMaxProgramWords) return 0;
   update_control(kControlDspRun, 0);
   update_control(0, kControlDspRun);
+  // The reset ends any exposure under way or waiting for the controller.
+  CameraSlot& slot = camera_slots[current.number];
+  slot.exposure_end = 0;
+  slot.exposure_waiting = false;
   for (size_t i = 0; i < length; i += 3) {
     // A DSP that stops taking words is left to the idle wait that follows every load.
     if (!wait_txde("dsp_load_program")) break;

@@ -74,6 +74,8 @@ bool wait_dsp_idle();
 void wait_dsp_quiet();
 // True while HF2 or HF3 is set.
 bool dsp_busy();
+// True while a host command is pending, not yet taken by the DSP.
+bool host_command_pending();
 // True while the control register holds the DSP in reset.
 bool dsp_held_in_reset();
 // True when the presence register reads 0.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "camera/camera_records.h"
+#include "platform/clock.h"
 
 namespace camera {
 
@@ -17,6 +18,17 @@ struct CameraSlot {
   MISC misc;
   uint8_t header[kHeaderSize];
   int16_t compress_flag;
+  // Machine time by which the exposures handed to the controller should be over, from the
+  // times they were started with (the records may have changed since); 0: none yet.
+  platform::MicroTime exposure_end;
+  // The controller has yet to take the command to run the last exposure (it still works on
+  // an earlier script): the exposure starts when it does.
+  bool exposure_waiting;
+  // The board link: until this machine time the board may still send the answer of an
+  // exchange that ended without it (0: none owed); a board that let that time pass in
+  // silence is taken to be silent until it answers again.
+  platform::MicroTime afb_answer_owed_until;
+  bool afb_silent;
 };
 
 extern CameraSlot camera_slots[kCameraCount];

@@ -7,9 +7,10 @@
 #include "camera/camera_commands.h"
 #include "camera/cameras.h"
 #include "camera/command_args.h"
+#include "camera/controller_wait.h"
+#include "camera/exposure_start.h"
 #include "camera/operation_script.h"
 #include "interp/report.h"
-#include "platform/dos.h"
 
 namespace camera {
 
@@ -26,11 +27,26 @@ bool is_scale(uint16_t unit) {
   return std::find(std::begin(kScales), std::end(kScales), unit) != std::end(kScales);
 }
 
-void stamp_exposure_start(MISC& misc) {
-  platform::DosDate d = platform::dos_get_date();
-  platform::DosTime t = platform::dos_get_time();
-  misc.exp_date = station::DateRecord{d.day, d.month, d.year, d.day_of_week, misc.exp_date.pad};
-  misc.exp_time = station::TimeRecord{t.hour, t.minute, t.second, t.hundredths};
+// The controller holds one host command: while one still waits in it (the run command of
+// an earlier exposure the controller has yet to start), every command and word of a new
+// exposure would be lost, so the new one waits for it to be taken up. False, with a
+// message, when that wait ends otherwise.
+bool wait_for_earlier_exposure() {
+  switch (wait_for_controller(host_command_pending)) {
+    case ControllerWait::kDone:
+      return true;
+    case ControllerWait::kBrokenOff:
+      interp::report_msg(interp::kError,
+                         "Wait for controller %X broken off; exposure not started.\n", at200_base);
+      return false;
+    case ControllerWait::kTimedOut:
+      interp::report_msg(interp::kError,
+                         "Controller %X never took up its last command; exposure not "
+                         "started.\n",
+                         at200_base);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -67,9 +83,10 @@ Position cmd_scale(Position p) {
 Position cmd_expose(Position p) {
   int16_t value;
   if (!take_number(p, &value, "ERROR: 'exposure' value expected.\n")) return p;
+  if (!wait_for_earlier_exposure()) return p;
   const uint16_t t = static_cast<uint16_t>(value);
   current.exp->exposure = t;
-  stamp_exposure_start(*current.misc);
+  stamp_exposure_start();
   clear_control_bits(kControlBit3);
   const unsigned speed = current.sys->speed();
   if (speed >= kSpeedCodes) {
@@ -90,6 +107,7 @@ Position cmd_expose(Position p) {
   load_script(exposure_script(t));
   wait_dsp_idle();
   dsp_host_command(kHostRunScript);
+  exposure_handed_over();
   return p;
 }
 

@@ -4,50 +4,36 @@
 #include "camera/at200.h"
 #include "camera/camera_commands.h"
 #include "camera/cameras.h"
+#include "camera/controller_wait.h"
 #include "camera/operation_script.h"
 #include "camera/readout_outcome.h"
-#include "interp/interp_state.h"
 #include "interp/program.h"
 #include "interp/report.h"
-#include "platform/console.h"
 #include "platform/machine_time.h"
 #include "station/data_file.h"
-#include "station/idle.h"
 
 namespace camera {
 
 namespace {
 
-constexpr platform::MicroTime kMicrosPerMilli = 1000;
-
-// The exposure time of the current camera's records, in machine time.
-platform::MicroTime exposure_time() {
-  return platform::MicroTime{current.exp->exposure} * current.misc->exp_scale * kMicrosPerMilli;
-}
-
-// Runs the idle routine while the DSP is busy with the exposure, blocking in between.
-// False, with a message, when the wait was broken off or the controller never finished.
+// Waits while the DSP is busy with the exposure. False, with a message, when the wait was
+// broken off or the controller never finished.
 bool wait_for_exposure() {
-  const platform::MicroTime deadline =
-      platform::machine_time() + exposure_time() + kExposureWaitMargin;
-  while (dsp_busy()) {
-    station::idle_tasks();  // may switch cameras and back: every poll reads at200_base anew
-    if (!dsp_busy()) break;
-    if (interp::run_state != interp::kRunning) {
+  switch (wait_for_controller(dsp_busy)) {
+    case ControllerWait::kDone:
+      return true;
+    case ControllerWait::kBrokenOff:
       interp::report_msg(interp::kError, "Wait for controller %X broken off; no image read.\n",
                          at200_base);
       note_readout(current.number, ReadoutOutcome::kBrokenOff);
       return false;
-    }
-    if (platform::machine_time() >= deadline) {
+    case ControllerWait::kTimedOut:
       interp::report_msg(interp::kError,
                          "Controller %X never finished the exposure; no image read.\n", at200_base);
       note_readout(current.number, ReadoutOutcome::kNeverFinished);
       return false;
-    }
-    platform::console().wait_idle(platform::Wake::kTime);
   }
-  return true;
+  return false;
 }
 
 // Words the readout script delivers for the region and binning (32-bit unsigned).

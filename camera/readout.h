@@ -4,13 +4,10 @@
 // station::readout_data_record for the file writer.
 #pragma once
 
+#include "camera/controller_wait.h"
 #include "platform/clock.h"
 
 namespace camera {
-
-// How long rd waits for the controller beyond the exposure time itself (clears, shutter
-// delays and a DSP that runs late) before it gives up.
-constexpr platform::MicroTime kExposureWaitMargin = 60 * platform::kMicrosPerSecond;
 // How long rd waits for the first word of a readout: 1048575 polls of the FIFO status, at
 // about 1 us each on the ISA bus (a second).
 constexpr platform::MicroTime kFirstWordBound = 1'048'575;

@@ -169,6 +169,49 @@ TEST_F(ReadoutTest, SignalFollowsExposureTimeGainAndBinningUpToSaturation) {
   }
 }
 
+// Hundredths of a second since midnight: of a stamp, of a machine time.
+int64_t hundredths(const station::TimeRecord& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+}
+int64_t hundredths(platform::MicroTime t) {
+  const platform::CivilTime c = platform::to_civil(t);
+  return ((c.hour * 60 + c.minute) * 60 + c.second) * 100 + c.hundredths;
+}
+
+TEST_F(ReadoutTest, AnExposureStartedWhileTheControllerIsBusyHappensWhenItIsDone) {
+  struct Case {
+    const char* before;        // what keeps the controller busy
+    platform::MicroTime busy;  // for at least this long after the exposure is started
+  } cases[] = {
+      {"fccd 12", 0},             // clears that outlast expose's wait for the controller
+      {"expose 1", 1 * kSecond},  // an exposure: its light is cleared away by the next one
+      {"expose 5", 5 * kSecond},
+      {"expose 1 expose 1", 2 * kSecond},  // the third waits for the second to be taken up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    start_cameras();
+    use_quiet_ccd(0, uniform);
+    run_line("type 1 scale 1000 gain 1 sb 1 pb 1");
+    run_line(c.before);
+    const platform::MicroTime start = now();
+    run_line("expose 3 rd");
+    EXPECT_EQ(take_output(), "");
+    // The pixels hold 3 s of light, and the header says so.
+    const std::vector<uint16_t> w = image(uint32_t(current.misc->image_size));
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(*std::min_element(w.begin(), w.end()), 700);
+    EXPECT_EQ(*std::max_element(w.begin(), w.end()), 700);
+    const MISC header = header_misc(current.header);
+    EXPECT_EQ(header_exp(current.header).exposure, 3);
+    // It started when the controller took it up: after what kept it busy (the clears and
+    // shutter delays of an earlier exposure come on top of its time).
+    const int64_t started = hundredths(header.exp_time);
+    EXPECT_GE(started, hundredths(start + c.busy));
+    EXPECT_LT(started, hundredths(start + c.busy + kSecond));
+  }
+}
+
 TEST_F(ReadoutTest, DarkCurrentGrowsWithExposureTimeAndTemperatureButNotInABias) {
   struct Dark {
     const char* exposure;
@@ -223,19 +266,51 @@ TEST_F(ReadoutTest, AFifoOverflowMarksNoImageInTheRecordOrTheSnapshot) {
   EXPECT_EQ(header_sys(current.header).speed(), 3u);
 }
 
-TEST_F(ReadoutTest, AControllerThatNeverFinishesIsGivenTheExposureTimeAndAMargin) {
+TEST_F(ReadoutTest, AControllerThatNeverFinishesIsGivenTheExposureStartedAndAMargin) {
+  struct Case {
+    const char* exposure;  // the records may say otherwise by the time rd waits
+    platform::MicroTime started;
+  } cases[] = {{"scale 1000 type 1 expose 5", 5 * kSecond},
+               {"scale 60000 type 1 expose 3 scale 1", 3 * 60 * kSecond}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exposure);
+    start_cameras("at200.0.dsp = wild\n");  // busy for good once it runs a script
+    run_line("sb 1 pb 1 tp 64");
+    current.header[0] = 0xA5;
+    const std::vector<uint8_t> snapshot = header();
+    run_line(c.exposure);
+    const platform::MicroTime start = now();
+    run_line("rd");
+    EXPECT_EQ(take_output(), "Controller 220 never finished the exposure; no image read.\n");
+    EXPECT_GE(now() - start, c.started + kExposureWaitMargin);
+    EXPECT_LT(now() - start, c.started + kSecond + kExposureWaitMargin);
+    EXPECT_EQ(current.misc->image_size, 524288);
+    EXPECT_EQ(header(), snapshot);
+  }
+}
+
+TEST_F(ReadoutTest, AnExposureBehindACommandTheControllerNeverTakesUpIsNotStarted) {
   start_cameras("at200.0.dsp = wild\n");  // busy for good once it runs a script
-  run_line("sb 1 pb 1 tp 64");
-  current.header[0] = 0xA5;
-  const std::vector<uint8_t> snapshot = header();
-  run_line("scale 1000 type 1 expose 5");
+  run_line("scale 1000 type 1 expose 1 expose 1");
+  take_output();  // the second's words found no taker
+  const CAM_EXP before = *current.exp;
+  const platform::MicroTime start = now();
+  run_line("expose 4");
+  EXPECT_EQ(take_output(),
+            "Controller 220 never took up its last command; exposure not started.\n");
+  EXPECT_GE(now() - start, kExposureWaitMargin);
+  EXPECT_LT(now() - start, 2 * kSecond + kExposureWaitMargin);
+  EXPECT_EQ(current.exp->exposure, before.exposure);
+}
+
+TEST_F(ReadoutTest, RdReadsTheExposureThatWasStartedWhateverTheRecordsSayNow) {
+  run_line("type 1 scale 60000 expose 2 scale 1000");
   const platform::MicroTime start = now();
   run_line("rd");
-  EXPECT_EQ(take_output(), "Controller 220 never finished the exposure; no image read.\n");
-  EXPECT_GE(now() - start, 5 * kSecond + kExposureWaitMargin);
-  EXPECT_LT(now() - start, 6 * kSecond + kExposureWaitMargin);
-  EXPECT_EQ(current.misc->image_size, 524288);
-  EXPECT_EQ(header(), snapshot);
+  EXPECT_EQ(take_output(), "");
+  EXPECT_GE(now() - start, 2 * 60 * kSecond);
+  EXPECT_EQ(current.misc->image_size, 65536);
+  EXPECT_EQ(header_misc(current.header).exp_type, 1);
 }
 
 TEST_F(ReadoutTest, ABreakEndsTheWaitWithoutReadingAndTheNextRdGoesOn) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "camera/cameras.h"
+#include "display/bottom_line.h"
 #include "display/draw.h"
 #include "display/text.h"
 #include "display/video_mode.h"
@@ -202,10 +203,10 @@ void draw_date_time() {
   char text[32];
   std::snprintf(text, sizeof text, "%4d/%02d/%02d", m.exp_date.year, m.exp_date.month,
                 m.exp_date.day);
-  draw_text(35, 467, text, 150);
+  draw_bottom_text(35, 10, text, 150);
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", m.exp_time.hour, m.exp_time.minute,
                 m.exp_time.second);
-  draw_text(185, 467, text, 150);
+  draw_bottom_text(185, 8, text, 150);
 }
 
 void plot(int16_t x, int y, uint8_t colour) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "camera/cameras.h"
+#include "display/bottom_line.h"
 #include "display/vesa.h"
 #include "image/ems.h"
 #include "interp/interp_state.h"
@@ -21,6 +22,7 @@
 #include "station/view_mask.h"
 #include "tests/camera_fixture.h"
 #include "tests/png_reader.h"
+#include "tests/screen_text.h"
 
 namespace display {
 namespace {
@@ -137,6 +139,28 @@ TEST_F(ViewTest, TemperaturePanelsPlotTheHistoryNewestAtTheRight) {
   EXPECT_EQ(at(638, 376 - (2 * -50) / 5), 78);
   // Camera 1 is enabled too but has no samples: its values are drawn, no points.
   EXPECT_EQ(count(43, 257, 318, 467, 64), 0);
+}
+
+// Texts drawn again in the same place replace what stood there: camera 1's date and time
+// replace camera 0's, a status line the one before, and the frame round them stays whole.
+TEST_F(ViewTest, TextsRedrawnInPlaceReplaceTheEarlierOnes) {
+  camera::camera_slots[0].misc.exp_date = {15, 3, 2026, 0, 0};
+  camera::camera_slots[0].misc.exp_time = {21, 30, 5, 0};
+  camera::camera_slots[1].misc.exp_date = {16, 4, 2027, 0, 0};
+  camera::camera_slots[1].misc.exp_time = {4, 12, 48, 0};
+  run_line("view");
+  const qx_test::ColourAt index = [this](int x, int y) { return at(x, y); };
+  EXPECT_EQ(qx_test::pixels_not_showing(index, 35, 115, 35, "2027/04/16", 10, 0), 0);
+  EXPECT_EQ(qx_test::pixels_not_showing(index, 185, 249, 185, "04:12:48", 8, 0), 0);
+
+  draw_status_line("21:30:00.00    123/2047 MB available");
+  const std::string wide = "21:32:01.00   3000000/7000000 MB available";
+  draw_status_line(wide.c_str());
+  EXPECT_EQ(qx_test::pixels_not_showing(index, 249, 639, 322, wide, 39, 0), 0);
+  EXPECT_EQ(count(0, 467, 639, 468, 163), 639);  // the frame's lines above and below
+  EXPECT_EQ(count(0, 479, 639, 480, 163), 639);
+  EXPECT_EQ(count(639, 0, 640, 479, 163), 479);  // and its right line
+  EXPECT_EQ(count(0, 0, 1, 479, 163), 479);      // its left line: nothing wrapped round
 }
 
 TEST_F(ViewTest, UnsupportedBinningEndsTheProgram) {

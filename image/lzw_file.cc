@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/program_exit.h"
+#include "platform/text_format.h"
 #include "station/command_log.h"
 
 namespace image {
@@ -61,14 +62,13 @@ constexpr size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 void LzwFatal(const char* format, ...) {
-  char message[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  std::string message = platform::vformat(format, args);
   va_end(args);
   // The message must be seen: leave the graphics display first.
   display::return_to_text_mode();
-  platform::con_printf("Fatal error: %s", message);
+  platform::con_printf("Fatal error: %s", message.c_str());
   platform::exit_program(255);
 }
 

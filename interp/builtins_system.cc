@@ -38,7 +38,7 @@ Position cmd_sleep(Position p) {
 
 Position cmd_pause(Position p) {
   platform::Console& con = platform::console();
-  while (!con.key_waiting()) {
+  while (!con.key_waiting() && !con.input_ended()) {
     station::idle_tasks();
     con.wait_idle(platform::Wake::kKeyOrTime);
   }

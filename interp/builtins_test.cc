@@ -144,6 +144,11 @@ TEST_F(BuiltinsTest, KeyWhileAScriptRunsThrowsALineAwayAndCtrlZEndsIt) {
   type_keys("\x1a");
   EXPECT_EQ(run_line("xeq three"), "");
   EXPECT_EQ(take_output(), "print 1\n1\n");
+
+  // At the end of the input no key is waiting: the script runs to its end.
+  close_input();
+  EXPECT_EQ(run_line("xeq three"), "");
+  EXPECT_EQ(take_output(), "print 1\n1\nprint 2\n2\nprint 3\n3\n");
 }
 
 TEST_F(BuiltinsTest, SysRunsTheCommandInterpreter) {

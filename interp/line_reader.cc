@@ -62,6 +62,8 @@ int read_line(platform::DosFile* script, char* buffer, int limit) {
     } else if (con.key_waiting()) {
       c = con.read_key(console_on == 1);
       if (c == platform::kKeyCtrlZ) return -1;
+    } else if (con.input_ended()) {
+      return -1;  // the end of piped or redirected input acts as Ctrl-Z
     } else {
       station::idle_tasks();
       con.wait_idle(platform::Wake::kKeyOrTime);

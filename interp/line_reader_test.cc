@@ -6,6 +6,7 @@
 
 #include "interp/interp_state.h"
 #include "interp/program.h"
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "station/command_log.h"
 #include "station/station_settings.h"
@@ -72,6 +73,19 @@ TEST_F(LineReaderTest, ArrowsSwitchTheConsoleAndEndTheLine) {
   EXPECT_EQ(console_line(), 1);
   EXPECT_EQ(console_on, 1);
   EXPECT_EQ(take_output(), "sh\nx\n");  // nothing echoed while the console was off
+}
+
+TEST_F(LineReaderTest, ANulInAScriptTakesTheNextScriptByteAsItsCode) {
+  write_file("s", std::string("sh\0M", 4) + "quiet\n" + std::string("\0K", 2));
+  auto script = platform::DosFile::open(scratch() + "s", platform::FileMode::kRead, true);
+  type_keys("k");  // a key at the console is not taken for the code
+  EXPECT_EQ(read_line(script.get(), line_, kLineLimit), 2);  // 'M' is 0x4D: Right arrow
+  EXPECT_STREQ(line_, "sh");
+  EXPECT_EQ(console_on, 0);
+  EXPECT_EQ(read_line(script.get(), line_, kLineLimit), 5);
+  EXPECT_EQ(read_line(script.get(), line_, kLineLimit), 0);  // 'K' is 0x4B: Left arrow
+  EXPECT_EQ(console_on, 1);
+  EXPECT_EQ(platform::console().read_key(false), 'k');
 }
 
 TEST_F(LineReaderTest, CtrlZAndTheEndOfInputEndTheConsole) {

@@ -10,6 +10,7 @@
 #include "interp/parser.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
+#include "platform/standard_handles.h"
 #include "station/startup.h"
 
 namespace interp {
@@ -58,6 +59,7 @@ void main_loop() {
 }
 
 int run_program(int argc, char** argv, Program variant, MachineBuilder build_machine) {
+  platform::open_missing_standard_handles();
   set_program(variant);
   run_state = kRunning;
   bind_console_interrupt();

@@ -24,7 +24,9 @@ using BeforeError = void (*)();
 void set_message_log(MessageLog log);
 void set_before_error(BeforeError step);
 
-// Formats into msg_buf (cut to its size) and reports it.
+// Formats into msg_buf and reports it. A message longer than msg_buf is reported whole
+// from a buffer of its own length (msg_buf then holds its beginning): a message is never
+// cut, whatever the paths or lines in it.
 void report_msg(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace interp

@@ -118,8 +118,10 @@ void Console::translate(bool input_ended) {
 
 bool Console::key_waiting() {
   if (keys_.empty()) pull(0);
-  return !keys_.empty() || eof_;
+  return !keys_.empty();
 }
+
+bool Console::input_ended() { return !key_waiting() && eof_; }
 
 int Console::read_key(bool with_echo) {
   while (keys_.empty() && !eof_) {
@@ -175,8 +177,8 @@ int Console::buffered_getchar() {
 void Console::wait_idle(Wake wake) {
   con_flush();
   Machine& m = machine();
-  bool on_key = wake == Wake::kKeyOrTime;
-  if (on_key && (!keys_.empty() || eof_)) return;
+  if (wake == Wake::kKeyOrTime && !keys_.empty()) return;
+  bool on_key = wake == Wake::kKeyOrTime && !eof_;
   if (m.clock.is_virtual()) {
     if (on_key) pull(0);
     m.idle_jump();

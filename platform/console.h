@@ -5,8 +5,9 @@
 // On a terminal the host's keys are delivered as a PC keyboard delivers them: the
 // erase key as backspace 8, the arrow keys as the extended pairs 0,0x4B (Left) and
 // 0,0x4D (Right) (Up 0,0x48, Down 0,0x50, Home 0,0x47, End 0,0x4F, Delete 0,0x53), a
-// lone Esc as 27. From a pipe or a file the bytes are the keys exactly as they come,
-// and end of input reads as Ctrl-Z (26) from then on.
+// lone Esc as 27. From a pipe or a file the bytes are the keys exactly as they come.
+// At the end of such input, as DOS reports redirected input, no key is waiting, and a
+// read gives Ctrl-Z (26) from then on.
 #pragma once
 
 #include <cstdio>
@@ -44,8 +45,10 @@ class Console {
   // a read that waits for a key still asks the source every kKeySourcePollMs.
   void set_key_source(KeySource source) { key_source_ = std::move(source); }
 
-  // Never blocks.
+  // The key-waiting test; never blocks. False once the input has ended.
   bool key_waiting();
+  // True once the input has ended and every key has been read: no key will come.
+  bool input_ended();
   // Waits for a key. With `echo`, a printable key or a tab is echoed (never the line
   // end, nor the control keys; the line reader echoes its own erasing backspace).
   int read_key(bool echo);
@@ -58,8 +61,9 @@ class Console {
   void discard_buffered() { line_.clear(); }
 
   // Blocks until the next device event is due, at most a short poll interval, or (with
-  // Wake::kKeyOrTime) until a key may be waiting; on a virtual clock jumps the clock
-  // instead. Flushes standard output first, so nothing waits in a buffer meanwhile.
+  // Wake::kKeyOrTime) until a key may be waiting (after the end of the input none comes:
+  // then only time ends it); on a virtual clock jumps the clock instead. Flushes standard
+  // output first, so nothing waits in a buffer meanwhile.
   void wait_idle(Wake wake);
 
   FILE* out() const { return out_; }

@@ -1,4 +1,5 @@
-// The console on a terminal: raw mode, key translation, lone Esc, push-back.
+// The console on a terminal (raw mode, key translation, lone Esc, push-back) and on a
+// pipe (the key-waiting test at the end of the input).
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,26 @@ TEST_F(TerminalConsoleTest, ArrowsEraseAndEscArriveAsPcKeys) {
   console().push_back('q');
   EXPECT_TRUE(console().key_waiting());
   EXPECT_EQ(console().read_key(true), 'q');
+}
+
+// As DOS reports redirected input: no key is waiting once it has ended, while a read
+// gives Ctrl-Z and input_ended() tells the end from a key not yet typed.
+using PipeConsoleTest = qx_test::StationTest;
+
+TEST_F(PipeConsoleTest, NoKeyIsWaitingAtTheEndOfTheInput) {
+  type_keys("a");
+  EXPECT_TRUE(console().key_waiting());
+  EXPECT_FALSE(console().input_ended());
+  EXPECT_EQ(console().read_key(false), 'a');
+  EXPECT_FALSE(console().key_waiting());
+  EXPECT_FALSE(console().input_ended());  // more may come
+  close_input();
+  EXPECT_FALSE(console().key_waiting());
+  EXPECT_TRUE(console().input_ended());
+  EXPECT_EQ(console().read_key(false), kKeyCtrlZ);
+  console().push_back('q');  // a key pushed back is waiting even after the end
+  EXPECT_TRUE(console().key_waiting());
+  EXPECT_FALSE(console().input_ended());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/machine.h"
 
@@ -49,6 +50,14 @@ bool sync_directory_of(const std::string& path) {
   return synced;
 }
 
+// `host_path` from the root, links and "." and ".." steps resolved as far as it exists.
+std::string full_host_path(const std::string& host_path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::weakly_canonical(host_path, error);
+  if (error) full = std::filesystem::absolute(host_path, error).lexically_normal();
+  return error ? host_path : full.string();
+}
+
 // The new file of a kReplace handle: beside the name, until it takes the name's place.
 constexpr const char* kNewFileSuffix = ".new";
 
@@ -74,6 +83,16 @@ std::string dos_host_path(std::string_view dos_path) {
   }
   if (result.empty()) result = ".";
   return result;
+}
+
+bool dos_same_file(std::string_view a, std::string_view b) {
+  const std::string host_a = dos_host_path(a), host_b = dos_host_path(b);
+  struct stat st_a, st_b;
+  if (stat(host_a.c_str(), &st_a) == 0 && stat(host_b.c_str(), &st_b) == 0)
+    return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  // A name still to be made: where it would be, in DOS's case-blind terms.
+  const std::string full_a = full_host_path(host_a), full_b = full_host_path(host_b);
+  return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;
 }
 
 DosFile::DosFile(int fd, bool text, std::string host_path)

@@ -15,6 +15,10 @@ namespace platform {
 // The host path of a DOS path.
 std::string dos_host_path(std::string_view dos_path);
 
+// True when two DOS paths name one file, however they are spelt (letter case, '\' or '/',
+// relative or absolute, "." and ".." steps, links to it).
+bool dos_same_file(std::string_view a, std::string_view b);
+
 enum class FileMode {
   kRead,       // existing file, reading
   kCreate,     // created or truncated, writing

@@ -37,6 +37,30 @@ TEST_F(DosFileTest, BackslashPathsFindExistingNamesWhateverTheirCase) {
   EXPECT_EQ(DosFile::open(scratch() + "nodir\\x", FileMode::kCreate, false), nullptr);
 }
 
+TEST_F(DosFileTest, OneFileIsKnownWhateverItsSpelling) {
+  write_file("Logs/Night.Log", "x");
+  std::filesystem::create_symlink(scratch() + "Logs/Night.Log", scratch() + "Logs/link.log");
+  const std::string logs = scratch() + "Logs\\";
+  const std::string relative = std::filesystem::relative(scratch()).string() + "/";
+  struct Case {
+    std::string other;
+    bool same;
+  } cases[] = {
+      {logs + "night.log", true},           {logs + "NIGHT.LOG", true},
+      {scratch() + "logs/night.log", true}, {logs + ".\\x\\..\\Night.Log", true},
+      {relative + "logs\\night.log", true}, {logs + "link.log", true},
+      {logs + "other.log", false},          {scratch() + "night.log", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other);
+    EXPECT_EQ(dos_same_file(logs + "Night.Log", c.other), c.same);
+    EXPECT_EQ(dos_same_file(c.other, logs + "Night.Log"), c.same);
+  }
+  // Names of files still to be made.
+  EXPECT_TRUE(dos_same_file(logs + "New.Log", scratch() + "LOGS/./new.log"));
+  EXPECT_FALSE(dos_same_file(logs + "New.Log", logs + "New2.Log"));
+}
+
 TEST_F(DosFileTest, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
   write_file("t",
              "a\r\nb\rc\r\n\x1a"

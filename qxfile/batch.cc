@@ -56,10 +56,12 @@ void Batch::report(const std::string& path, const StepResult& result) {
 }
 
 void Batch::run_all(const std::vector<std::string>& paths,
-                    const std::function<StepResult(size_t)>& step, unsigned jobs) {
+                    const std::function<StepResult(size_t)>& step, unsigned jobs,
+                    const std::function<void(size_t)>& then) {
   in_order<StepResult>(paths.size(), jobs, step, [&](size_t i, StepResult& result) {
     show_progress(paths[i]);
     report(paths[i], result);
+    if (then) then(i);
   });
 }
 

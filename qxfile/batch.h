@@ -32,9 +32,12 @@ class Batch {
 
   // Runs `step(i)` for each of `paths`, at most `jobs` at once (steps must then not depend
   // on each other), and reports result i under paths[i]: a failure as "qxfile: path:
-  // error", a warning as "qxfile: path: warning: text".
+  // error", a warning as "qxfile: path: warning: text". `then(i)`, when given, runs on the
+  // calling thread after result i is reported, in the paths' order (at most 2 * jobs steps
+  // run ahead of it).
   void run_all(const std::vector<std::string>& paths,
-               const std::function<StepResult(size_t index)>& step, unsigned jobs);
+               const std::function<StepResult(size_t index)>& step, unsigned jobs,
+               const std::function<void(size_t index)>& then = {});
   // A failure found outside a step ("path: message").
   void fail(const std::string& path, const std::string& message);
   int failures() const { return failures_; }

@@ -2,6 +2,7 @@
 #include "qxfile/commands.h"
 
 #include <filesystem>
+#include <set>
 
 #include "qxfile/batch.h"
 #include "qxfile/fits_writer.h"
@@ -32,8 +33,7 @@ Images find_images(const std::vector<std::string>& inputs) {
 
 // Runs `step` on each loaded image, `jobs` at once, outputs joined by `separator`.
 int over_images(const Images& images, const Io& io, unsigned jobs,
-                const std::function<StepResult(const LoadedImage&)>& step,
-                std::string separator = "") {
+                const std::function<StepResult(LoadedImage&)>& step, std::string separator = "") {
   Batch batch(images.files.size(), io.out, io.err, io.progress, std::move(separator));
   for (const auto& [path, error] : images.errors) batch.fail(path, error);
   batch.run_all(
@@ -47,6 +47,31 @@ int over_images(const Images& images, const Io& io, unsigned jobs,
       },
       jobs);
   return batch.exit_status();
+}
+
+// The files of a per-image product: every image named, or those of the span asked for;
+// the site and the darks of the options. None with `status` set when it cannot go on.
+std::optional<Images> product_images(const std::vector<std::string>& files,
+                                     const ProductOptions& product, const Io& io, int* status,
+                                     Gathered* gathered) {
+  std::optional<Gathered> g = gather_images(files, product, true, io, status);
+  if (!g) return std::nullopt;
+  Images images = find_images(files);
+  if (span_given(product.span) || product.camera || product.filter || product.type) {
+    std::set<std::string> chosen;
+    for (const CatalogueEntry& e : g->images) chosen.insert(e.forms.begin(), e.forms.end());
+    std::vector<std::string> kept;
+    for (const std::string& f : images.files)
+      if (chosen.count(f)) kept.push_back(f);
+    images.files = std::move(kept);
+  }
+  *gathered = std::move(*g);
+  return images;
+}
+
+// "qxfile: FILE: calibrated with NOTE" as the step's output, when there is a note.
+std::string calibration_line(const LoadedImage& loaded, const std::string& note) {
+  return note.empty() ? "" : "qxfile: " + loaded.path + ": calibrated with " + note + "\n";
 }
 
 // The output beside the input, or in `out_dir`: the input's name with `suffix` added.
@@ -133,33 +158,48 @@ int run_compress(const std::vector<std::string>& files, const std::string& out, 
   return run_lzw(files, out, LzwDirection::kCompress, force, io);
 }
 
-int run_fits(const std::vector<std::string>& files, const std::string& out_dir, const Io& io) {
+int run_fits(const std::vector<std::string>& files, const std::string& out_dir,
+             const ProductOptions& product, bool calibrated, const Io& io) {
+  if (calibrated && product.darks.empty()) {
+    std::fprintf(io.err, "qxfile: fits --calibrated: the master darks are wanted (--darks)\n");
+    return 2;
+  }
   if (!make_out_dir(out_dir, io)) return 1;
-  Images images = find_images(files);
+  int status = 0;
+  Gathered g;
+  std::optional<Images> images = product_images(files, product, io, &status, &g);
+  if (!images) return status;
   bool parallel = fits_writer_thread_safe() &&
-                  steps_independent(images.files, derived_paths(images.files, out_dir, ".fits"));
-  return over_images(images, io, parallel ? io.jobs : 1,
-                     [&](const LoadedImage& loaded) -> StepResult {
-                       StepResult r;
-                       write_fits(derived_path(loaded.path, out_dir, ".fits"), loaded, &r.error);
-                       return r;
-                     });
+                  steps_independent(images->files, derived_paths(images->files, out_dir, ".fits"));
+  return over_images(*images, io, parallel ? io.jobs : 1, [&](LoadedImage& loaded) -> StepResult {
+    StepResult r;
+    FitsContext context{g.clock.site(), nullptr, ""};
+    std::vector<float> counts;
+    if (calibrated) {
+      counts = g.darks->calibrated_counts(loaded.image, &context.calibration);
+      if (counts.empty()) return {"", context.calibration, ""};
+      context.calibrated = &counts;
+      r.output = calibration_line(loaded, context.calibration);
+    }
+    write_fits(derived_path(loaded.path, out_dir, ".fits"), loaded, &r.error, context);
+    return r;
+  });
 }
 
-int run_png(const std::vector<std::string>& files, const std::string& out_dir, const Io& io) {
+int run_png(const std::vector<std::string>& files, const std::string& out_dir,
+            const ProductOptions& product, const Io& io) {
   if (!make_out_dir(out_dir, io)) return 1;
-  Images images = find_images(files);
-  bool parallel = steps_independent(images.files, derived_paths(images.files, out_dir, ".png"));
-  return over_images(
-      images, io, parallel ? io.jobs : 1, [&](const LoadedImage& loaded) -> StepResult {
-        Histogram counts;
-        counts.add(loaded.image.pixels);
-        Stretch stretch = auto_stretch(counts, converter_ceiling(loaded.image.records.sys));
-        StepResult r;
-        write_png(derived_path(loaded.path, out_dir, ".png"), grey_picture(loaded.image, stretch),
-                  &r.error);
-        return r;
-      });
+  int status = 0;
+  Gathered g;
+  std::optional<Images> images = product_images(files, product, io, &status, &g);
+  if (!images) return status;
+  bool parallel = steps_independent(images->files, derived_paths(images->files, out_dir, ".png"));
+  return over_images(*images, io, parallel ? io.jobs : 1, [&](LoadedImage& loaded) -> StepResult {
+    StepResult r;
+    if (g.darks) r.output = calibration_line(loaded, g.darks->calibrate(loaded.image));
+    write_png(derived_path(loaded.path, out_dir, ".png"), image_picture(loaded.image), &r.error);
+    return r;
+  });
 }
 
 int run_templog(const std::string& file, bool csv, const std::string& plot, const Io& io) {

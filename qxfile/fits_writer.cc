@@ -5,10 +5,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "astro/ephemeris.h"
+#include "qxfile/keogram.h"
+#include "qxfile/night_span.h"
 #include "qxfile/record_fields.h"
 #include "qxfile/station_names.h"
 #include "qxfile/text.h"
@@ -55,14 +59,60 @@ std::string upper(std::string s) {
   return s;
 }
 
-void standard_keywords(Keywords& k, const LoadedImage& loaded) {
+constexpr double kUnixEpochMjd = 40587.0;  // MJD of 1970-01-01 00:00 UT
+
+// The times in UT (the station clock less its offset), and the site with the sun and the
+// moon there at the middle of the exposure.
+void time_and_site_keywords(Keywords& k, const HeaderRecords& r, double seconds,
+                            const station::SiteRecord& site) {
+  std::optional<int64_t> start = exposure_start(r.misc);
+  if (!start) return;
+  StationClock clock(site);
+  const int64_t ut = clock.ut(*start);
+  const int64_t hundredths = std::llround(seconds * 100);
+  const int64_t middle = ut + hundredths / 2;
+  k.text("TIMESYS", "UTC", "times are UT");
+  k.text("DATE-OBS", iso_time(ut), "start of exposure (UT)");
+  k.text("DATE-AVG", iso_time(middle), "middle of exposure (UT)");
+  k.text("DATE-END", iso_time(ut + hundredths), "end of exposure (UT)");
+  k.real("MJD-OBS", kUnixEpochMjd + ut / 8640000.0, 8, "[d] modified Julian date of DATE-OBS");
+  k.real("MJD-AVG", kUnixEpochMjd + middle / 8640000.0, 8, "[d] modified Julian date of DATE-AVG");
+  k.real("UTCOFFS", site.utc_offset, 2, "[h] the station clock ahead of UT");
+  const astro::UtSeconds at = middle / 100;
+  if (site.known) {
+    const astro::Site& p = site.place;
+    k.real("OBSGEO-B", p.latitude, 6, "[deg] site latitude (north)");
+    k.real("OBSGEO-L", p.longitude, 6, "[deg] site longitude (east)");
+    k.real("OBSGEO-H", p.elevation, 1, "[m] site elevation");
+    k.real("SITELAT", p.latitude, 6, "[deg] site latitude (north)");
+    k.real("SITELONG", p.longitude, 6, "[deg] site longitude (east)");
+    k.real("SITEELEV", p.elevation, 1, "[m] site elevation");
+    k.real("SUNALT", astro::sun_position(p, at).altitude, 3, "[deg] sun altitude at DATE-AVG");
+    k.real("MOONALT", astro::moon_position(p, at).altitude, 3,
+           "[deg] moon altitude at DATE-AVG (topocentric)");
+  }
+  k.real("MOONPHAS", astro::moon_illumination(at), 4, "lit fraction of the moon at DATE-AVG");
+}
+
+// Which way the sky lies in the image, for a viewer (FITS pixel 1,1 is the first line's
+// first pixel).
+void orientation_keywords(Keywords& k, const StationImage& image) {
+  Zenith z = zenith_of(image);
+  k.text("ROWORDER", "TOP-DOWN", "first data line is the top of the picture");
+  k.text("SKYNORTH", "-Y", "north towards row 1 (the first line)");
+  k.text("SKYEAST", "-X", "east towards column 1: the sky seen from below");
+  k.integer("ZENPIX1", z.pixel + 1, "column of the zenith (1-based)");
+  k.integer("ZENPIX2", z.line + 1, "row of the zenith (1-based)");
+}
+
+void standard_keywords(Keywords& k, const LoadedImage& loaded, const FitsContext& context) {
   const HeaderRecords& r = loaded.image.records;
   const camera::MISC& m = r.misc;
-  if (std::optional<std::string> start = exposure_start_iso(m))
-    k.text("DATE-OBS", *start, "start of exposure, station clock");
   const ExposureType* type = exposure_type(m.exp_type);
-  if (std::optional<double> seconds = exposure_seconds(r))
-    k.real("EXPTIME", type && !type->integrates ? 0.0 : *seconds, 3, "[s] exposure time");
+  std::optional<double> seconds = exposure_seconds(r);
+  const double exposed = type && !type->integrates ? 0.0 : seconds.value_or(0);
+  time_and_site_keywords(k, r, exposed, context.site);
+  if (seconds) k.real("EXPTIME", exposed, 3, "[s] exposure time");
   if (type) k.text("IMAGETYP", type->imagetyp, std::string(type->name) + " exposure");
   std::string filter = field_text(m.filter_name);
   k.text("FILTER", filter.empty() ? strprintf("FILT%d", m.filter_wheel) : filter,
@@ -74,7 +124,8 @@ void standard_keywords(Keywords& k, const LoadedImage& loaded) {
   k.integer("YBINNING", r.exp.pbin, "parallel binning (lines)");
   k.integer("XORGSUBF", r.exp.rorg, "region origin along the serial register");
   k.integer("YORGSUBF", r.exp.corg, "region origin in the parallel direction");
-  k.integer("GAIN", r.exp.gain == 1 ? 4 : 1, "controller gain setting (1 or 4)");
+  k.real("GAIN", electrons_per_count(r.exp.gain), 2, "[e-/ADU] electrons per count");
+  k.integer("GAINSET", r.exp.gain == 1 ? 4 : 1, "controller gain setting (1 or 4)");
   struct Temperature {
     const char* key;
     const camera::TempStats& stats;
@@ -94,8 +145,14 @@ void standard_keywords(Keywords& k, const LoadedImage& loaded) {
   k.text("LENS", field_text(m.lens), "lens");
   k.text("OBSERVER", field_text(m.operator_), "station operator");
   k.text("SWCREATE", "QX " + field_text(m.version_text), "station software that took the image");
-  k.text("ROWORDER", "TOP-DOWN", "first data line is the top of the picture");
-  k.text("BUNIT", "ADU", "raw counts of the camera");
+  orientation_keywords(k, loaded.image);
+  if (context.calibrated) {
+    k.text("BUNIT", "ADU", "counts of the camera less the master");
+    k.text("CALSTAT", "D", "dark subtracted");
+    k.text("DARKFILE", context.calibration, "the master subtracted");
+  } else {
+    k.text("BUNIT", "ADU", "raw counts of the camera");
+  }
 }
 
 void record_keywords(Keywords& k, const HeaderRecords& r) {
@@ -119,23 +176,37 @@ void record_keywords(Keywords& k, const HeaderRecords& r) {
 
 }  // namespace
 
-bool write_fits(const std::string& path, const LoadedImage& loaded, std::string* error) {
+double electrons_per_count(int16_t gain_code) {
+  // The TH 7895B behind the controller's preamplifier: 2 e-/ADU at gain 1, 0.5 at gain 4.
+  return gain_code == 1 ? 0.5 : 2.0;
+}
+
+bool write_fits(const std::string& path, const LoadedImage& loaded, std::string* error,
+                const FitsContext& context) {
   const StationImage& im = loaded.image;
+  if (context.calibrated && context.calibrated->size() != im.pixels.size()) {
+    *error = "cannot write " + path + ": the calibrated counts are not the image's";
+    return false;
+  }
   std::string temporary = path + ".part";
   std::remove(temporary.c_str());
   fitsfile* f = nullptr;
   int status = 0;
   long axes[2] = {im.width, im.lines};
   fits_create_diskfile(&f, temporary.c_str(), &status);
-  fits_create_img(f, USHORT_IMG, 2, axes, &status);
+  fits_create_img(f, context.calibrated ? FLOAT_IMG : USHORT_IMG, 2, axes, &status);
   Keywords keywords(f, &status);
-  standard_keywords(keywords, loaded);
+  standard_keywords(keywords, loaded, context);
   record_keywords(keywords, im.records);
   if (keywords.wrote_long_text()) fits_write_key_longwarn(f, &status);
   keywords.history("Converted by qxfile from " + std::string(base_name(loaded.path)) +
                    (loaded.compressed ? " (LZW-compressed)" : ""));
-  fits_write_img(f, TUSHORT, 1, LONGLONG(im.pixels.size()), const_cast<uint16_t*>(im.pixels.data()),
-                 &status);
+  if (context.calibrated)
+    fits_write_img(f, TFLOAT, 1, LONGLONG(context.calibrated->size()),
+                   const_cast<float*>(context.calibrated->data()), &status);
+  else
+    fits_write_img(f, TUSHORT, 1, LONGLONG(im.pixels.size()),
+                   const_cast<uint16_t*>(im.pixels.data()), &status);
   fits_write_chksum(f, &status);
   int close_status = 0;
   if (f) fits_close_file(f, &close_status);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "qxfile/station_file.h"
+#include "station/site.h"
 #include "tests/external_tools.h"
 #include "tests/station_image_files.h"
 #include "tests/temp_dir.h"
@@ -21,13 +22,14 @@ namespace fs = std::filesystem;
 class FitsWriterTest : public ::testing::Test {
  protected:
   // Writes the image as a station file and converts it; returns the FITS path.
-  std::string convert(const qx_test::ImageSpec& spec, const std::string& name) {
+  std::string convert(const qx_test::ImageSpec& spec, const std::string& name,
+                      const FitsContext& context = {}) {
     std::string raw = (dir_ / name).string();
     qx_test::write_bytes(raw, qx_test::raw_image_file(spec));
     LoadResult r = load_image_file(raw);
     EXPECT_TRUE(r.loaded) << r.error;
     std::string fits = raw + ".fits", error;
-    EXPECT_TRUE(write_fits(fits, *r.loaded, &error)) << error;
+    EXPECT_TRUE(write_fits(fits, *r.loaded, &error, context)) << error;
     return fits;
   }
 
@@ -84,7 +86,10 @@ TEST_F(FitsWriterTest, CountsAndGeometryComeThroughUnchanged) {
 TEST_F(FitsWriterTest, KeywordsComeFromTheRecords) {
   FitsFile fits(convert(qx_test::auroral_image(), "A1502030.000"));
   const std::pair<const char*, const char*> expected[] = {
-      {"DATE-OBS", "'2026-03-15T21:30:05.27'"},
+      {"DATE-OBS", "'2026-03-15T21:30:05.27'"},  // the station clock on UT: no offset known
+      {"DATE-END", "'2026-03-15T21:30:35.27'"},
+      {"TIMESYS", "'UTC     '"},
+      {"MJD-OBS", "61114.89589433"},
       {"EXPTIME", "30.000"},
       {"IMAGETYP", "'LIGHT   '"},
       {"FILTER", "'OI557   '"},
@@ -95,7 +100,8 @@ TEST_F(FitsWriterTest, KeywordsComeFromTheRecords) {
       {"YBINNING", "2"},
       {"XORGSUBF", "0"},
       {"YORGSUBF", "0"},
-      {"GAIN", "1"},
+      {"GAIN", "2.00"},
+      {"GAINSET", "1"},
       {"CCD-TEMP", "-42.3"},
       {"INT-TEMP", "21.5"},
       {"EXT-TEMP", ""},  // tee has no readings
@@ -105,6 +111,12 @@ TEST_F(FitsWriterTest, KeywordsComeFromTheRecords) {
       {"OBSERVER", "'AB      '"},
       {"SWCREATE", "'QX 5.0  '"},
       {"ROWORDER", "'TOP-DOWN'"},
+      {"SKYNORTH", "'-Y      '"},
+      {"SKYEAST", "'-X      '"},
+      {"ZENPIX1", "129"},
+      {"ZENPIX2", "129"},
+      {"OBSGEO-B", ""},  // no site known
+      {"SUNALT", ""},
       {"QX MISC AFB_ID", "3"},
       {"QX MISC TCF COUNT", "8"},
       {"QX CAM_SYS SPEED", "2"},
@@ -139,6 +151,23 @@ TEST_F(FitsWriterTest, ExposureTypesGiveImageTypeAndTime) {
   EXPECT_EQ(fits.key("EXPTIME"), "");
 }
 
+TEST_F(FitsWriterTest, CalibratedCountsAreRealNumbersAndSayWhichMaster) {
+  qx_test::ImageSpec spec = qx_test::auroral_image();
+  std::vector<float> counts(256 * 256);
+  for (size_t i = 0; i < counts.size(); ++i) counts[i] = float(i % 300) - 20.5f;
+  FitsContext context{{}, &counts, "dark DARK_CAM0_2x2_30s_-42.0C.fits (-42.0 C)"};
+  FitsFile fits(convert(spec, "A1502030.001", context));
+  int bitpix = 0, s = 0;
+  fits_get_img_type(fits.f, &bitpix, &s);
+  EXPECT_EQ(bitpix, -32);
+  std::vector<float> back(counts.size());
+  int any_null = 0;
+  fits_read_img(fits.f, TFLOAT, 1, long(back.size()), nullptr, back.data(), &any_null, &s);
+  EXPECT_EQ(back, counts);
+  EXPECT_EQ(fits.key("DARKFILE"), "'dark DARK_CAM0_2x2_30s_-42.0C.fits (-42.0 C)'");
+  EXPECT_EQ(fits.key("CALSTAT"), "'D       '");
+}
+
 // The files of several geometries and header texts, for the outside checks.
 std::vector<std::pair<std::string, qx_test::ImageSpec>> sample_images() {
   std::vector<std::pair<std::string, qx_test::ImageSpec>> samples;
@@ -161,12 +190,68 @@ TEST_F(FitsWriterTest, FitsverifyFindsNoFault) {
   std::string fitsverify = qx_test::fitsverify_program();
   if (fitsverify.empty())
     GTEST_SKIP() << "fitsverify is not installed (tools/setup.sh installs it)";
-  for (const auto& [name, spec] : sample_images()) {
-    qx_test::Command c = qx_test::run_shell(fitsverify + " " + convert(spec, name));
-    EXPECT_EQ(c.status, 0) << c.output;
-    EXPECT_NE(c.output.find("Verification found 0 warning(s) and 0 error(s)"), std::string::npos)
-        << name << ":\n"
-        << c.output;
+  station::SiteRecord site{true, {69.65, 18.96, 100}, 1};
+  std::vector<float> calibrated(256 * 256, -1.5f);
+  std::vector<std::pair<std::string, FitsContext>> contexts = {
+      {"", {}}, {".site", {site, nullptr, ""}}, {".calibrated", {site, &calibrated, "dark X"}}};
+  for (const auto& [name, spec] : sample_images())
+    for (const auto& [suffix, context] : contexts) {
+      if (context.calibrated && (spec.exp.sbin != 2 || spec.exp.cols != 512)) continue;
+      qx_test::Command c =
+          qx_test::run_shell(fitsverify + " " + convert(spec, name + suffix, context));
+      EXPECT_EQ(c.status, 0) << c.output;
+      EXPECT_NE(c.output.find("Verification found 0 warning(s) and 0 error(s)"), std::string::npos)
+          << name << suffix << ":\n"
+          << c.output;
+    }
+}
+
+TEST_F(FitsWriterTest, SiteTimesAndAltitudesAgreeWithAstropy) {
+  std::string python = qx_test::astropy_python();
+  if (python.empty()) GTEST_SKIP() << "no Python with astropy (tools/setup.sh installs it)";
+  // The station clock an hour ahead of UT; astropy offline (no IERS download), altitudes
+  // without refraction, the moon seen from the site.
+  const char* script = R"(
+import sys, warnings
+from astropy.utils import iers
+iers.conf.auto_download = False
+iers.conf.auto_max_age = None
+iers.conf.iers_degraded_accuracy = "ignore"
+warnings.simplefilter("ignore")
+import astropy.units as u
+from astropy.coordinates import AltAz, EarthLocation, get_body, get_sun
+from astropy.io import fits
+from astropy.time import Time
+h = fits.getheader(sys.argv[1])
+assert h['TIMESYS'] == 'UTC'
+start, middle, end = (Time(h[k], scale='utc') for k in ('DATE-OBS', 'DATE-AVG', 'DATE-END'))
+assert abs((end - start).sec - h['EXPTIME']) < 0.01, (end - start).sec
+assert abs((middle - start).sec - h['EXPTIME'] / 2) < 0.01
+assert abs(start.mjd - h['MJD-OBS']) < 1e-7
+assert h['DATE-OBS'] == sys.argv[2], h['DATE-OBS']
+site = EarthLocation(lat=h['OBSGEO-B'] * u.deg, lon=h['OBSGEO-L'] * u.deg, height=h['OBSGEO-H'] * u.m)
+assert (h['SITELAT'], h['SITELONG']) == (h['OBSGEO-B'], h['OBSGEO-L'])
+frame = AltAz(obstime=middle, location=site)
+sun = get_sun(middle).transform_to(frame).alt.deg
+moon = get_body('moon', middle, site).transform_to(frame).alt.deg
+print('site %.3f %.3f %.0f sun %s moon %s' % (h['OBSGEO-B'], h['OBSGEO-L'], h['OBSGEO-H'],
+      abs(sun - h['SUNALT']) < 0.02, abs(moon - h['MOONALT']) < 0.03))
+)";
+  station::SiteRecord site{true, {69.65, 18.96, 100}, 1};
+  struct Case {
+    int day, hour;
+  };
+  for (Case c : {Case{15, 21}, Case{16, 4}, Case{28, 12}}) {
+    qx_test::ImageSpec spec = qx_test::auroral_image();
+    spec.misc.exp_date.day = uint8_t(c.day);
+    spec.misc.exp_time.hour = uint8_t(c.hour);
+    std::string fits =
+        convert(spec, "A" + std::to_string(c.day) + "02030.000", {site, nullptr, ""});
+    char ut[40];
+    std::snprintf(ut, sizeof ut, "2026-03-%02dT%02d:30:05.27", c.day, c.hour - 1);
+    qx_test::Command r =
+        qx_test::run_shell(python + " -c " + qx_test::shell_quote(script) + " " + fits + " " + ut);
+    EXPECT_EQ(r.output, "site 69.650 18.960 100 sun True moon True\n") << c.day << " " << c.hour;
   }
 }
 

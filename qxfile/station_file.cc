@@ -98,6 +98,62 @@ LoadResult load_image_file(const std::string& path) {
   return result;
 }
 
+std::optional<HeaderRecords> read_image_header(const std::string& path, std::string* error) {
+  NameKind kind = name_kind(base_name(path));
+  InputFile in;
+  if (!in.open(path, error)) return std::nullopt;
+  std::span<const uint8_t> first = in.next(error);
+  if (!error->empty()) return std::nullopt;
+  std::vector<uint8_t> header;
+  std::string raw_error;
+  if (first.size() >= camera::kHeaderSize) {
+    HeaderRecords records = read_header(first);
+    raw_error = header_error(records);
+    size_t expected = raw_error.empty() ? raw_file_size(records.exp.sbin, records.exp.pbin) : 0;
+    if (raw_error.empty() && (in.size() < expected || in.size() > largest_raw_file()))
+      raw_error = strprintf(
+          "size %llu bytes does not match its header's %dx%d binning (%zu expected)",
+          static_cast<unsigned long long>(in.size()), records.exp.sbin, records.exp.pbin, expected);
+    if (raw_error.empty()) return records;
+  } else {
+    raw_error = strprintf("%llu bytes is too short for a station image (its header alone is 512)",
+                          static_cast<unsigned long long>(in.size()));
+  }
+  if (kind == NameKind::kRaw) {
+    *error = raw_error;
+    return std::nullopt;
+  }
+  // Only the header is wanted: the sink refuses the rest, which ends the expansion.
+  auto decoder = image::LzwDecoder::create([&](std::span<const uint8_t> piece) {
+    size_t take = std::min(piece.size(), camera::kHeaderSize - header.size());
+    header.insert(header.end(), piece.begin(), piece.begin() + take);
+    return header.size() < camera::kHeaderSize;
+  });
+  if (!decoder) {
+    *error = "no memory to expand the LZW stream";
+    return std::nullopt;
+  }
+  for (std::span<const uint8_t> piece = first; !piece.empty() && decoder->write(piece);
+       piece = in.next(error)) {
+  }
+  std::string verdict = decoder->finish();
+  if (header.size() < camera::kHeaderSize) {
+    if (error->empty())
+      *error = kind == NameKind::kCompressed
+                   ? (verdict.empty() ? "expanded stream is shorter than a header" : verdict)
+                   : "not a station image (" + raw_error + ") nor an LZW stream (" +
+                         (verdict.empty() ? "too short" : verdict) + ")";
+    return std::nullopt;
+  }
+  HeaderRecords records = read_header(header);
+  if (std::string e = header_error(records); !e.empty()) {
+    *error = "expanded stream is not a station image: " + e;
+    return std::nullopt;
+  }
+  error->clear();
+  return records;
+}
+
 std::vector<std::string> expand_inputs(const std::vector<std::string>& paths,
                                        std::vector<PathError>* errors) {
   std::vector<std::string> files;

@@ -32,6 +32,11 @@ struct LoadResult {
 // file is reported as such. No more than the largest image file is ever held in memory.
 LoadResult load_image_file(const std::string& path);
 
+// The header of an image file, raw or compressed, told apart as load_image_file tells
+// them, without its pixels: of a compressed file only the stream's first bytes are
+// expanded. None with `error` set when the file holds no station image header.
+std::optional<HeaderRecords> read_image_header(const std::string& path, std::string* error);
+
 // The whole content of a file of at most `most` bytes, or none with `error` set.
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string* error,
                                                     size_t most = SIZE_MAX);

@@ -29,3 +29,13 @@ Picture grey_picture(const StationImage& image, const Stretch& stretch) {
 }
 
 }  // namespace qxfile
+
+namespace qxfile {
+
+Picture image_picture(const StationImage& image) {
+  Histogram counts;
+  counts.add(image.pixels);
+  return grey_picture(image, auto_stretch(counts, converter_ceiling(image.records.sys)));
+}
+
+}  // namespace qxfile

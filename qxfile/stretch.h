@@ -39,5 +39,7 @@ Stretch auto_stretch(const Histogram& counts, uint16_t ceiling);
 
 // The image as the view shows it: lines top to bottom, pixels left to right.
 Picture grey_picture(const StationImage& image, const Stretch& stretch);
+// The quick look of one image: grey_picture with the image's own automatic stretch.
+Picture image_picture(const StationImage& image);
 
 }  // namespace qxfile

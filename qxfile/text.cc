@@ -2,21 +2,17 @@
 #include "qxfile/text.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/text_format.h"
 
 namespace qxfile {
 
 std::string strprintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = platform::vformat(format, args);
   va_end(args);
-  std::string text(n > 0 ? size_t(n) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
   return text;
 }
 

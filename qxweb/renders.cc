@@ -219,16 +219,24 @@ std::optional<Png> Renders::keogram(const std::vector<NightImage>& images, int c
   if (chosen.empty()) return std::nullopt;
   const std::string what = qxfile::strprintf("keogram %d %d", camera, filter);
   if (auto png = cached(what, key)) return png;
-  std::vector<qxfile::KeogramColumn> columns;
+  qxfile::Channel channel;
+  channel.name = qxfile::strprintf("filter %d", filter);
+  channel.colour = {255, 255, 255};
   for (const NightImage* image : chosen) {
     qxfile::LoadResult loaded = qxfile::load_image_file(image->path);
     if (!loaded.loaded) continue;
     const std::optional<int64_t> start = qxfile::exposure_start(loaded.loaded->image.records.misc);
-    if (start) columns.push_back(qxfile::keogram_column(loaded.loaded->image, *start));
+    if (start)
+      channel.lines.push_back(
+          qxfile::sky_line(loaded.loaded->image, *start, qxfile::SkyAxis::kNorthSouth));
   }
-  if (columns.empty()) return std::nullopt;
-  const Png png = qxfile::encode_png(qxfile::render_keogram(
-      std::move(columns), qxfile::strprintf("camera %d filter %d", camera, filter)));
+  if (channel.lines.empty()) return std::nullopt;
+  qxfile::KeogramPanels panels;
+  panels.axes = {qxfile::SkyAxis::kNorthSouth};
+  panels.channels = {{std::move(channel)}};
+  qxfile::KeogramStyle style;
+  style.title = qxfile::strprintf("camera %d", camera);
+  const Png png = qxfile::encode_png(qxfile::render_keogram(panels, style));
   keep(what, key, png);
   return png;
 }

@@ -229,6 +229,25 @@ TEST_F(At200BoardTest, AnExposureKeepsHf3SetForItsWholeTime) {
   EXPECT_EQ(in(10) & 0x18, 0);
 }
 
+TEST_F(At200BoardTest, ARunCommandWhileAScriptRunsStaysPendingAndRunsWhenItEnds) {
+  boot(valid_program(486, 2));
+  load({op(4, 1000), op(5, 2), op(0)});  // 2 s
+  command(30);
+  wait(1'000'000);
+  load({op(4, 1000), op(5, 3), op(0)});  // stored while the first runs
+  command(30);
+  EXPECT_EQ(in(9) & 0x80, 0x80);  // not taken: the host sees it pending
+  wait(990'000);
+  EXPECT_EQ(in(9) & 0x80, 0x80);
+  // Long after the first script's end the host looks again: the command was taken when
+  // that script ended, and the second runs its 3 s from then.
+  wait(2'400'000);
+  EXPECT_EQ(in(9) & 0x80, 0);
+  EXPECT_EQ(in(10) & 0x18, 0x10);
+  wait(700'000);
+  EXPECT_EQ(in(10) & 0x18, 0);
+}
+
 TEST_F(At200BoardTest, MppModeChangesOnlyWhenApplied) {
   boot(valid_program(486, 2));
   command(21);

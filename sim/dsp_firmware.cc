@@ -1,7 +1,10 @@
 // DSP bootstrap, program start and host commands.
 //
 // The real DSP reacts to the host port within a fraction of an ISA bus cycle; the model
-// reacts at once, within the access that gives it something to do.
+// reacts at once, within the access that gives it something to do. A host command stays
+// pending in the host interface (CVR's HC bit set) until the DSP takes it: the programs
+// take every command at once except the one to run a script, which they take only once
+// the script that runs has ended, and then at that very moment.
 #include "sim/dsp_firmware.h"
 
 namespace sim {
@@ -52,6 +55,7 @@ void DspFirmware::hold_in_reset(platform::MicroTime t) {
   script_.clear();
   awaiting_ = Awaiting::kNothing;
   sending_ = false;
+  run_waiting_ = false;
   update_flags();
 }
 
@@ -66,14 +70,30 @@ void DspFirmware::service(platform::MicroTime now) {
   if (state_ == State::kStarting && now >= ready_at_) state_ = State::kRunning;
   if (state_ == State::kRunning) runner_.advance_to(now);
   if (state_ == State::kRunning) {  // a readout that stopped answers nothing more
-    if (auto n = port_.pending_command()) {
-      port_.take_command();
-      host_command(*n, now);
-    }
+    take_host_command(now);
     take_words();
     send_words();
   }
   update_flags();
+}
+
+void DspFirmware::take_host_command(platform::MicroTime now) {
+  auto n = port_.pending_command();
+  if (!n) {
+    run_waiting_ = false;
+    return;
+  }
+  const bool run = *n == kHostRunScript;
+  if (run && runner_.running()) {
+    run_waiting_ = true;
+    return;
+  }
+  // A run command that waited is taken when the script before it ended.
+  const platform::MicroTime taken = run && run_waiting_ ? runner_.ended_at() : now;
+  run_waiting_ = false;
+  port_.take_command();
+  host_command(*n, taken);
+  runner_.advance_to(now);
 }
 
 std::optional<platform::MicroTime> DspFirmware::next_wake() const {
@@ -149,9 +169,8 @@ void DspFirmware::host_command(int n, platform::MicroTime t) {
         state_ = State::kStuck;
         break;
       }
-      // A script runs from a copy of its own, so a new one may be stored meanwhile; a
-      // run command that comes while one runs is not obeyed.
-      if (!runner_.running()) runner_.start(t, script_, settings_);
+      // A script runs from a copy of its own, so a new one may be stored meanwhile.
+      runner_.start(t, script_, settings_);
       break;
   }
 }

@@ -4,7 +4,8 @@
 // keeps HF2 and HF3 set while it initialises, and then answers the host commands its
 // vectors name: 15 stops a script; 19, 20, 26 and 27 take one word (shutter delays, two
 // parameters); 21 and 22 choose MPP mode off or on and 25 applies it; 28 stores a script
-// (words until OP_TERMINATE), 29 sends it back and 30 runs it. While a script runs, HF2 is
+// (words until OP_TERMINATE), 29 sends it back and 30 runs it (a 30 that comes while a
+// script runs stays pending until that script ends, and then runs). While a script runs, HF2 is
 // set for a readout (a script that converts pixels) and HF3 for any other; HF3 is also set
 // while a script is coming in. Anything else the host sends leaves the DSP stuck with
 // both flags set, as a program that has run wild would.
@@ -76,6 +77,8 @@ class DspFirmware {
 
   void boot(platform::MicroTime t);
   void start_program(platform::MicroTime t);
+  // Takes the pending host command, unless it is a run command while a script runs.
+  void take_host_command(platform::MicroTime now);
   void host_command(int n, platform::MicroTime t);
   void take_words();
   void send_words();
@@ -101,6 +104,7 @@ class DspFirmware {
   ScriptSettings settings_;
   uint32_t parameter_a_ = 0, parameter_b_ = 0;
   bool mpp_chosen_ = true;
+  bool run_waiting_ = false;  // a run command is pending while a script runs
 };
 
 }  // namespace sim

@@ -42,7 +42,7 @@ void ScriptRunner::advance_to(platform::MicroTime now) {
 // Starts the operation at pc_ at time t: effects at its start, and when it ends.
 void ScriptRunner::begin_operation(platform::MicroTime t) {
   if (pc_ >= words_.size()) {
-    running_ = false;
+    end(t);
     return;
   }
   const uint32_t word = words_[pc_];
@@ -50,7 +50,7 @@ void ScriptRunner::begin_operation(platform::MicroTime t) {
   due_ = t + kDecode;
   switch (operation(word)) {
     case OP_TERMINATE:
-      running_ = false;
+      end(t);
       return;
     case OP_EXPOSE_SCALE:
       exposure_unit_ = a * kMillisecond;
@@ -89,7 +89,7 @@ void ScriptRunner::begin_operation(platform::MicroTime t) {
       ccd_.set_preamp(operation(word) == OP_PREAMP_ON);
       break;
     default:
-      if (operation(word) > OP_FLASH) running_ = false;  // no such operation: the script stops
+      if (operation(word) > OP_FLASH) end(t);  // no such operation: the script stops
   }
 }
 
@@ -123,7 +123,7 @@ void ScriptRunner::finish_operation() {
         return;
       }
       if (loops_.size() == kMaxLoopDepth) {
-        running_ = false;
+        end(due_);
         return;
       }
       loops_.push_back(Loop{pc_ + 1, argument(word)});

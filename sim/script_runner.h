@@ -68,8 +68,14 @@ class ScriptRunner {
   void advance_to(platform::MicroTime now);
   // When the next step ends (while running).
   platform::MicroTime next_step() const { return due_; }
+  // When the last script came to its end (once one has).
+  platform::MicroTime ended_at() const { return ended_; }
 
  private:
+  void end(platform::MicroTime t) {
+    running_ = false;
+    ended_ = t;
+  }
   void begin_operation(platform::MicroTime t);
   void finish_operation();
   void end_loop();
@@ -90,6 +96,7 @@ class ScriptRunner {
   bool reads_out_ = false;
   size_t pc_ = 0;                // the operation under way
   platform::MicroTime due_ = 0;  // when it (or its next conversion) ends
+  platform::MicroTime ended_ = 0;
   uint32_t conversions_left_ = 0;
   int serial_binning_ = 1;
   platform::MicroTime exposure_unit_ = 1000;  // us per OP_EXPOSE unit

@@ -13,8 +13,10 @@ namespace sim {
 
 namespace {
 
-// How often the device is looked at while nothing comes: a first byte waits at most this.
-constexpr platform::MicroTime kQuietPoll = 20'000;
+// How often the device is looked at while no line rate is set on it.
+constexpr platform::MicroTime kUnclockedPoll = 1'000;
+// Bytes taken from the device ahead of the line's pace (the rest wait in the device).
+constexpr size_t kReceiveAhead = 4096;
 
 struct Speed {
   int baud;
@@ -40,7 +42,7 @@ constexpr tcflag_t kCharacterSize[] = {CS5, CS6, CS7, CS8};
 }  // namespace
 
 SerialBridge::SerialBridge(platform::Machine& machine, const std::string& path)
-    : machine_(machine), poll_interval_(kQuietPoll) {
+    : machine_(machine) {
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) {
     error_ = "cannot open " + path + ": " + std::strerror(errno);
@@ -52,7 +54,7 @@ SerialBridge::SerialBridge(platform::Machine& machine, const std::string& path)
     fd_ = -1;
     return;
   }
-  poll_event_ = machine_.events.schedule(machine_.clock.now() + poll_interval_, [this] { poll(); });
+  poll_event_ = machine_.events.schedule(machine_.clock.now() + kUnclockedPoll, [this] { poll(); });
 }
 
 SerialBridge::~SerialBridge() {
@@ -99,13 +101,24 @@ void SerialBridge::line_receive(uint8_t byte, const LineFormat& format) {
 }
 
 void SerialBridge::poll() {
-  uint8_t byte;
-  bool got = ::read(fd_, &byte, 1) == 1;
-  if (got && uart_) uart_->line_receive(byte, device_format_);
-  // While characters come, one per character time; otherwise back off to kQuietPoll.
-  platform::MicroTime character = device_format_.clocked() ? device_format_.character_time() : 1000;
-  poll_interval_ = got ? character : std::min(kQuietPoll, std::max(character, 2 * poll_interval_));
-  poll_event_ = machine_.events.schedule(machine_.clock.now() + poll_interval_, [this] { poll(); });
+  // A UART has each character as soon as its stop bit is in, so the device is looked at
+  // every character time, also on a quiet line: a byte it holds is in the UART before the
+  // station's next look (its drain of stale replies before each command, say).
+  uint8_t chunk[256];
+  while (received_.size() < kReceiveAhead) {
+    const ssize_t got =
+        ::read(fd_, chunk, std::min(sizeof chunk, kReceiveAhead - received_.size()));
+    if (got <= 0) break;
+    received_.insert(received_.end(), chunk, chunk + got);
+  }
+  // One character per character time, as the line brings them.
+  if (!received_.empty() && uart_) {
+    uart_->line_receive(received_.front(), device_format_);
+    received_.pop_front();
+  }
+  const platform::MicroTime character =
+      device_format_.clocked() ? device_format_.character_time() : kUnclockedPoll;
+  poll_event_ = machine_.events.schedule(machine_.clock.now() + character, [this] { poll(); });
 }
 
 }  // namespace sim

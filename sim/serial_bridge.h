@@ -1,11 +1,13 @@
 // A serial line from a simulated UART to a host serial device (a real auxiliary board
 // on a Linux PC's port, say): what the station sends goes out of the device, what the
-// device receives reaches the UART one character time apart, and the device's line
-// settings (termios) follow what the station programmed into the UART.
+// device receives reaches the UART at the line's pace (the device is looked at every
+// character time, and what it holds is handed on one character time apart), and the
+// device's line settings (termios) follow what the station programmed into the UART.
 #pragma once
 
 #include <termios.h>
 
+#include <deque>
 #include <string>
 
 #include "platform/machine.h"
@@ -40,7 +42,7 @@ class SerialBridge : public SerialEndpoint {
   termios saved_{};
   SerialEndpoint* uart_ = nullptr;
   LineFormat device_format_;
-  platform::MicroTime poll_interval_;
+  std::deque<uint8_t> received_;  // taken from the device, still to reach the UART
   platform::EventId poll_event_ = 0;
 };
 

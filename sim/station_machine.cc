@@ -99,6 +99,12 @@ void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settin
         [&pic = m.pic, irq = kPorts.com_irq[n]](bool level) { pic.set_irq(irq, level); });
     ports[n] = kPorts.com[n];
     if (!device.empty()) {
+      // The station's reply wait is counted in machine time, which a virtual clock jumps
+      // through idle waits: a live board answering at once would be reported dead.
+      if (pc.clock.is_virtual())
+        settings.reject(com + "device",
+                        "a host serial device needs the host clock, not "
+                        "clock.virtual = 1");
       m.bridge[n] = std::make_unique<SerialBridge>(pc, device);
       SerialBridge& bridge = *m.bridge[n];
       if (!bridge.error().empty()) settings.reject(com + "device", bridge.error());

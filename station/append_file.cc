@@ -10,31 +10,52 @@ namespace {
 
 constexpr int64_t kTailChunk = 4096;
 
-// The length of the file's whole lines: up to and with its last line end.
-int64_t whole_lines_length(const std::string& host_path, int64_t size) {
-  auto file = platform::DosFile::open(host_path, platform::FileMode::kRead, false);
-  if (!file) return size;
+// The length of the file's whole lines: up to and with its last line end. The whole file
+// when what follows that line end is no text (it holds a zero byte).
+int64_t whole_lines_length(platform::DosFile& file, int64_t size) {
   std::vector<char> chunk(kTailChunk);
   for (int64_t end = size; end > 0;) {
     const int64_t start = std::max<int64_t>(0, end - kTailChunk);
-    if (!file->seek(start)) return size;
-    const size_t got = file->read(chunk.data(), static_cast<size_t>(end - start));
-    for (size_t i = got; i > 0; --i)
+    if (!file.seek(start)) return size;
+    const size_t got = file.read(chunk.data(), static_cast<size_t>(end - start));
+    for (size_t i = got; i > 0; --i) {
       if (chunk[i - 1] == '\n') return start + static_cast<int64_t>(i);
+      if (chunk[i - 1] == '\0') return size;
+    }
     end = start;
   }
   return 0;
 }
 
+// The length of the file's whole records; the whole file when its first or last whole
+// record, or the torn one after them, is not of the kind `check` knows.
+int64_t whole_records_length(platform::DosFile& file, int64_t size, size_t record_bytes,
+                             RecordCheck check) {
+  const auto record = static_cast<int64_t>(record_bytes);
+  const int64_t whole = size - size % record;
+  if (whole == size || !check) return whole;
+  std::vector<uint8_t> bytes(record_bytes);
+  for (int64_t start : {int64_t{0}, whole - record, whole}) {
+    if (start < 0) continue;
+    const auto length = static_cast<size_t>(std::min(record, size - start));
+    if (!file.seek(start) || file.read(bytes.data(), length) != length) return size;
+    if (!check(bytes.data(), length)) return size;
+  }
+  return whole;
+}
+
 }  // namespace
 
 std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, bool text,
-                                             size_t record_bytes) {
+                                             size_t record_bytes, RecordCheck check) {
   auto file = platform::DosFile::open(path, platform::FileMode::kAppend, text);
   if (!file) return nullptr;
   const int64_t size = file->size();
-  const int64_t whole = record_bytes != 0 ? size - size % static_cast<int64_t>(record_bytes)
-                                          : whole_lines_length(file->host_path(), size);
+  int64_t whole = size;
+  if (auto reader = platform::DosFile::open(file->host_path(), platform::FileMode::kRead, false)) {
+    whole = record_bytes != 0 ? whole_records_length(*reader, size, record_bytes, check)
+                              : whole_lines_length(*reader, size);
+  }
   if (whole < size) file->truncate(whole);
   return std::unique_ptr<AppendFile>(new AppendFile(std::move(file)));
 }

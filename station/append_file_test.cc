@@ -28,20 +28,53 @@ TEST_F(AppendFileTest, ATornEndIsCutOffWhenTheFileIsOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     write_file("F.LOG", c.before);
-    auto file = AppendFile::open(scratch() + "F.LOG", c.record_bytes == 0, c.record_bytes);
+    auto file = AppendFile::open(scratch() + "F.LOG", c.record_bytes == 0, c.record_bytes, nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(qx_test::read_file(scratch() + "F.LOG"), c.after);
   }
   // A long last line is found back across several reads.
   std::string long_line = "first\n" + std::string(10000, 'x');
   write_file("F.LOG", long_line);
-  AppendFile::open(scratch() + "F.LOG", true, 0);
+  AppendFile::open(scratch() + "F.LOG", true, 0, nullptr);
   EXPECT_EQ(qx_test::read_file(scratch() + "F.LOG"), "first\n");
+}
+
+// Records of four equal capital letters: a stand-in for a format a record check knows.
+bool four_capitals(const uint8_t* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (bytes[i] < 'A' || bytes[i] > 'Z' || bytes[i] != bytes[0]) return false;
+  return true;
+}
+
+TEST_F(AppendFileTest, AnEndIsCutOnlyFromAFileOfTheKindItIsOpenedAs) {
+  struct Case {
+    std::string before;
+    size_t record_bytes;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"AAAABBBBCC", 4, "AAAABBBB"},
+      {"AAAABBBB\nx", 4, "AAAABBBB\nx"},            // not a record where the torn end begins
+      {"AAAAbbbbCC", 4, "AAAAbbbbCC"},              // nor the last whole record
+      {"one\ntwo\nAAAACC", 4, "one\ntwo\nAAAACC"},  // nor the first: a text file
+      {"one\n", 4, "one\n"},
+      {std::string("one\n\x30\0\0\x01", 8), 0, std::string("one\n\x30\0\0\x01", 8)},
+      {std::string("\x05\0\0\0\x01\0\0\0\x30", 9), 0,
+       std::string("\x05\0\0\0\x01\0\0\0\x30", 9)},  // no line end: records
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    write_file("F.LOG", c.before);
+    auto file =
+        AppendFile::open(scratch() + "F.LOG", c.record_bytes == 0, c.record_bytes, four_capitals);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(qx_test::read_file(scratch() + "F.LOG"), c.after);
+  }
 }
 
 TEST_F(AppendFileTest, APieceCutShortByAFullDiskIsTakenBackAndLaterPiecesStayInStep) {
   build_machine("disk.fail.t = T.LOG 2 partial\n");
-  auto file = AppendFile::open(scratch() + "T.LOG", false, 4);
+  auto file = AppendFile::open(scratch() + "T.LOG", false, 4, nullptr);
   EXPECT_TRUE(file->append("AAAA", 4));
   EXPECT_FALSE(file->append("BBBB", 4));
   EXPECT_EQ(qx_test::read_file(scratch() + "T.LOG"), "AAAA");

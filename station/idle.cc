@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "camera/exposure_start.h"
+#include "display/bottom_line.h"
 #include "interp/interp_state.h"
 #include "interp/program.h"
 #include "interp/report.h"
@@ -35,7 +37,7 @@ void print_status_line() {
   if (interp::console_on == 1) {
     platform::con_printf("%s\n", interp::msg_buf);
   } else {
-    draw_status_line(interp::msg_buf);
+    display::draw_status_line(interp::msg_buf);
   }
   if (!interp::is_qxb()) command_log_line(interp::msg_buf);
 }
@@ -73,12 +75,14 @@ void pulse_watchdog() {
 }  // namespace
 
 void idle_tasks() {
+  camera::note_delayed_exposure_starts();
   read_date_now();
   if (data_record.date.day != date_now.day) start_new_day_record();
   uint8_t minute = time_now.minute;
   read_time_now();
   uint32_t now = seconds_of_day(time_now);
-  if (time_now.minute != minute) measure_disk();
+  // Once a minute, and at the first call, so that no status line shows unmeasured figures.
+  if (time_now.minute != minute || !disk_figures_measured()) measure_disk();
   if (now < g_last_now) {
     g_last_now = now;
     g_next_sample = 0;

@@ -68,7 +68,7 @@ TEST_F(IdleTest, StatusLinesRecordsAndSamplesOnTheirSchedule) {
   std::vector<std::string> lines = status_lines(take_output());
   // The first at once, then each time more than 120 s have passed.
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "21:30:00.00      0/0    MB available");  // no minute has turned yet
+  EXPECT_EQ(lines[0], "21:30:00.00    123/2047 MB available");  // measured at once
   EXPECT_EQ(lines[1], "21:32:01.00    123/2047 MB available");
   EXPECT_EQ(status_lines(qx_test::read_file(scratch() + "C.LOG")), lines);
   // Samples at once and then every 16 s (more than 15 s after the last).

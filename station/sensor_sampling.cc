@@ -6,7 +6,6 @@
 
 #include "afb/afb_commands.h"
 #include "camera/cameras.h"
-#include "display/text.h"
 #include "interp/parser.h"
 #include "interp/program.h"
 #include "interp/report.h"
@@ -71,7 +70,5 @@ void write_temperature_records() {
   for (auto& slot : camera::camera_slots)
     std::memset(reinterpret_cast<uint8_t*>(&slot.misc) + 4, 0, 60);
 }
-
-void draw_status_line(const char* text) { display::draw_text(322, 467, text, 140); }
 
 }  // namespace station

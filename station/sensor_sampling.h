@@ -11,7 +11,4 @@ void sample_sensors();
 // temperature log, commits it, and clears both cameras' temperature statistics.
 void write_temperature_records();
 
-// Shows the status line on the graphics screen (the console is not shown).
-void draw_status_line(const char* text);
-
 }  // namespace station

@@ -54,13 +54,15 @@ std::string station_time(astro::UtSeconds t) {
   return text;
 }
 
-std::string site_text() {
-  if (!site.known) return "none";
-  const astro::Site& p = site.place;
+std::string site_text() { return site_text_of(site); }
+
+std::string site_text_of(const SiteRecord& record) {
+  if (!record.known) return "none";
+  const astro::Site& p = record.place;
   char text[96];
   std::snprintf(text, sizeof text, "%.3f %c %.3f %c %.0f m, UT%+g", std::fabs(p.latitude),
                 p.latitude < 0 ? 'S' : 'N', std::fabs(p.longitude), p.longitude < 0 ? 'W' : 'E',
-                p.elevation, site.utc_offset);
+                p.elevation, record.utc_offset);
   return text;
 }
 

@@ -32,7 +32,8 @@ astro::UtSeconds ut_now();
 // A UT instant on the station clock, as "YYYY-MM-DD HH:MM:SS" or "HH:MM".
 std::string station_date_time(astro::UtSeconds t);
 std::string station_time(astro::UtSeconds t);
-// "78.148 N 16.043 E 520 m, UT+1" or "none".
+// "78.148 N 16.043 E 520 m, UT+1" or "none", of the station's site or of another.
 std::string site_text();
+std::string site_text_of(const SiteRecord& record);
 
 }  // namespace station

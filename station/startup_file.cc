@@ -2,14 +2,12 @@
 #include "station/startup_file.h"
 
 #include <cstdlib>
-#include <iterator>
-#include <optional>
-#include <regex>
 #include <string_view>
 
 #include "afb/afb_tables.h"
 #include "camera/cameras.h"
 #include "interp/program.h"
+#include "interp/report.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/program_exit.h"
@@ -17,6 +15,8 @@
 #include "station/date_time.h"
 #include "station/directories.h"
 #include "station/site.h"
+#include "station/site_keywords.h"
+#include "station/startup_keywords.h"
 #include "station/startup_words.h"
 #include "station/station_settings.h"
 #include "station/temperature_log.h"
@@ -25,72 +25,20 @@ namespace station {
 
 namespace {
 
-// The site, the clock's offset and the alarm thresholds come after the station's own
-// keywords, so that every word and prefix before them ("-s" is stop, "-a" afb) means what
-// it always meant.
-enum Keyword {
-  kTemperatureLog,
-  kLog,
-  kQlook,
-  kDisplay,
-  kInterval,
-  kLocation,
-  kCamera,
-  kAfb,
-  kStop,
-  kSite,
-  kUtcOffset,
-  kAlarmBoard,
-  kAlarmCcd,
-  kAlarmDisk,
-  kAlarmImages
-};
-constexpr const char* kKeywords[] = {
-    "temperature_log", "log",         "qlook",     "display",    "interval",
-    "location",        "camera",      "afb",       "stop",       "site",
-    "utc_offset",      "alarm_board", "alarm_ccd", "alarm_disk", "alarm_images"};
-static_assert(std::size(kKeywords) == kAlarmImages + 1);
-
-enum CameraKeyword { kFilter, kLens, kAzimuth, kOperator };
-constexpr const char* kCameraKeywords[] = {"filter", "lens", "azimuth", "operator"};
-static_assert(std::size(kCameraKeywords) == kOperator + 1);
-
-enum AfbKeyword { kTei, kTee, kTd, kTcf, kTfw, kPlus5, kPlus15, kMinus15 };
-constexpr const char* kAfbKeywords[] = {"tei", "tee",   "td",     "tcf",
-                                        "tfw", "plus5", "plus15", "minus15"};
-static_assert(std::size(kAfbKeywords) == kMinus15 + 1);
-
-// Index of the first keyword of which `text` is a non-empty prefix, or -1.
-template <size_t N>
-int match(std::string_view text, const char* const (&table)[N]) {
-  if (text.empty()) return -1;
-  for (size_t i = 0; i < N; ++i)
-    if (std::string_view(table[i]).starts_with(text)) return static_cast<int>(i);
-  return -1;
-}
-
 // The text after a word's first character (normally its '-'); empty for the empty word "".
 std::string_view after_first(const std::string& word) {
   return word.empty() ? std::string_view() : std::string_view(word).substr(1);
 }
 
-// A decimal number: digits with an optional sign and decimal point ("-33.9", "16", ".5").
-std::optional<double> decimal(const std::string& word) {
-  static const std::regex kDecimal(R"([-+]?([0-9]+\.?[0-9]*|\.[0-9]+))");
-  if (!std::regex_match(word, kDecimal)) return std::nullopt;
-  return std::strtod(word.c_str(), nullptr);
-}
-
 // C's atoi on the leading '-' and digits: "--5" gives 0, "1-2" gives 1.
 int16_t convert(const std::string& word) { return static_cast<int16_t>(std::atoi(word.c_str())); }
-
-constexpr double kLowestElevation = -500;   // metres: the shores of the Dead Sea
-constexpr double kHighestElevation = 9000;  // above the highest summit
 
 class Reader {
  public:
   Reader(platform::DosFile& file, const std::string& path, OrderlyEnd orderly_end)
-      : words_(file), path_(path), orderly_end_(orderly_end) {}
+      : words_([&file] { return file.getc(); }, show_line),
+        path_(path),
+        orderly_end_(orderly_end) {}
   void run();
 
  private:
@@ -101,19 +49,28 @@ class Reader {
   int16_t number(const char* keyword);
   // A number value within [low, high]; `range_message` when outside.
   int16_t number_within(const char* keyword, int low, int high, const char* range_message);
-  // A decimal value within [low, high]; `range_message` when outside.
-  double decimal_value(const char* keyword, double low, double high, const char* range_message);
   // The optional file name of a log keyword; false when the next word (kept) is a keyword.
   std::string file_name(const char* fallback);
+  // Opens a log keyword's file, unless it is the other log's.
+  void open_temperature_log(const std::string& path);
+  void open_command_log(const std::string& path);
+  void refuse_shared_log(const std::string& path, const std::string& other_log);
   void camera_block();
   void afb_block();
   void site_values();
+  // Each line is shown as a normal message (which also reaches the command log once it
+  // is open).
+  static void show_line(const std::string& line) {
+    std::snprintf(interp::msg_buf, sizeof interp::msg_buf, "%s", line.c_str());
+    interp::report(interp::kNormal);
+  }
 
   StartupWords words_;
   std::string path_;
   OrderlyEnd orderly_end_;
   std::string word_;  // the word in hand
   bool have_word_ = false;
+  std::string temperature_log_path_, command_log_path_;  // as last named
 };
 
 void Reader::fatal(const std::string& message, int qxb_status) {
@@ -124,9 +81,7 @@ void Reader::fatal(const std::string& message, int qxb_status) {
 
 std::string Reader::value(const char* keyword) {
   std::string w;
-  if (!read(w))
-    fatal("ERROR: Value expected after '-" + std::string(keyword) +
-          "' at the end of startup file '" + path_ + "'\n");
+  if (!read(w)) fatal(missing_value_message(keyword, path_));
   return w;
 }
 
@@ -143,31 +98,33 @@ int16_t Reader::number_within(const char* keyword, int low, int high, const char
   return n;
 }
 
-double Reader::decimal_value(const char* keyword, double low, double high,
-                             const char* range_message) {
-  std::string w = value(keyword);
-  std::optional<double> v = decimal(w);
-  if (!v)
-    fatal("ERROR: Decimal value expected, not '" + w + "', in startup file '" + path_ + "'\n");
-  if (*v < low || *v > high) fatal(range_message);
-  return *v;
-}
-
 // Latitude and longitude, then the elevation when the next word is a number (else that
 // word is the next keyword).
 void Reader::site_values() {
-  site.place.latitude = decimal_value("site", -90, 90, "ERROR: Latitude must be -90 thru 90\n");
-  site.place.longitude =
-      decimal_value("site", -180, 180, "ERROR: Longitude must be -180 thru 180\n");
-  site.place.elevation = 0;
-  site.known = true;
-  have_word_ = read(word_);
-  if (!have_word_ || !decimal(word_)) return;
-  have_word_ = false;
-  const double elevation = *decimal(word_);
-  if (elevation < kLowestElevation || elevation > kHighestElevation)
-    fatal("ERROR: Elevation must be -500 thru 9000 metres\n");
-  site.place.elevation = elevation;
+  SiteValues v = read_site_values(words_, path_, site);
+  if (!v.error.empty()) fatal(v.error);
+  have_word_ = v.next.has_value();
+  if (have_word_) word_ = *v.next;
+}
+
+// One file for both logs would mix text lines into the records (and the record log would
+// cut the text it took for a torn record): the start-up stops before the second is opened.
+void Reader::refuse_shared_log(const std::string& path, const std::string& other_log) {
+  if (!other_log.empty() && platform::dos_same_file(path, other_log))
+    fatal("ERROR: The command log and the temperature log cannot be one file: '" + path +
+          "' in startup file '" + path_ + "'\n");
+}
+
+void Reader::open_temperature_log(const std::string& path) {
+  refuse_shared_log(path, command_log_path_);
+  temperature_log_path_ = path;
+  temperature_log_open(path);
+}
+
+void Reader::open_command_log(const std::string& path) {
+  refuse_shared_log(path, temperature_log_path_);
+  command_log_path_ = path;
+  command_log_open(path);
 }
 
 std::string Reader::file_name(const char* fallback) {
@@ -186,7 +143,7 @@ void Reader::camera_block() {
   camera::camera_slots[c].misc.afb_port = static_cast<uint8_t>(port);
   camera::MISC& misc = camera::camera_slots[c].misc;
   while ((have_word_ = read(word_))) {
-    int k = match(after_first(word_), kCameraKeywords);
+    int k = match_keyword(after_first(word_), kCameraKeywords);
     if (k < 0) return;
     const char* name = kCameraKeywords[k];
     if (k == kFilter) {
@@ -221,7 +178,7 @@ void Reader::afb_block() {
                         {&entry.tfw_full, &entry.tfw_zero}};
   int16_t* scales[] = {&entry.plus5_scale, &entry.plus15_scale, &entry.minus15_scale};
   while ((have_word_ = read(word_))) {
-    int k = match(after_first(word_), kAfbKeywords);
+    int k = match_keyword(after_first(word_), kAfbKeywords);
     if (k < 0) return;
     if (k <= kTfw) {
       *pairs[k].full = number(kAfbKeywords[k]);
@@ -235,17 +192,17 @@ void Reader::afb_block() {
 void Reader::run() {
   have_word_ = read(word_);
   while (have_word_) {
-    int k = word_[0] == '-' ? match(after_first(word_), kKeywords) : -1;
+    int k = keyword_of_word(word_);
     if (k == kQlook && interp::is_qxb()) k = -1;
     if (k < 0) fatal("ERROR: Unknown keyword '" + word_ + "' in startup file '" + path_ + "'\n", 1);
     const char* name = kKeywords[k];
     have_word_ = false;
     switch (k) {
       case kTemperatureLog:
-        temperature_log_open(directories.log + file_name("QX_TEMP.LOG"));
+        open_temperature_log(directories.log + file_name("QX_TEMP.LOG"));
         break;
       case kLog:
-        command_log_open(directories.log + file_name("QX_CMND.LOG"));
+        open_command_log(directories.log + file_name("QX_CMND.LOG"));
         break;
       case kQlook: {
         settings.qlook[0] = number(name);
@@ -284,8 +241,7 @@ void Reader::run() {
         site_values();
         break;
       case kUtcOffset:
-        site.utc_offset =
-            decimal_value(name, -14, 14, "ERROR: UTC offset must be -14 thru 14 hours\n");
+        if (std::string error = read_utc_offset(words_, path_, site); !error.empty()) fatal(error);
         break;
       case kAlarmBoard:
         settings.alarms.board_exchanges =

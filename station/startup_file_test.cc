@@ -118,6 +118,11 @@ TEST_F(StartupFileTest, QuickLookFileIsCreatedForTheDay) {
   EXPECT_EQ(settings.qlook[1], 1);
   EXPECT_EQ(settings.quick_look_path, scratch() + "QLOOK.15");
   EXPECT_TRUE(std::filesystem::exists(scratch() + "QLOOK.15"));
+  // Given twice, the second names the same file (its name is not appended again).
+  read("-qlook 1 1 -qlook 1 0\n");
+  EXPECT_EQ(settings.quick_look_path, scratch() + "QLOOK.15");
+  EXPECT_EQ(settings.qlook[0], 1);
+  EXPECT_EQ(settings.qlook[1], 0);
 }
 
 struct FatalCase {

@@ -4,9 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "interp/report.h"
-#include "platform/dos_file.h"
-
 namespace station {
 
 namespace {
@@ -21,15 +18,13 @@ bool StartupWords::next_line() {
     line_.clear();
     pos_ = 0;
     int c = 0;
-    while (line_.size() < kLineChars && (c = file_.getc()) >= 0) {
+    while (line_.size() < kLineChars && (c = next_byte_()) >= 0) {
       line_ += static_cast<char>(c);
       if (c == '\n') break;
     }
     if (line_.empty()) return false;
     if (line_ == "\n") continue;
-    // Shown as a normal message (which also reaches the command log once it is open).
-    std::snprintf(interp::msg_buf, sizeof interp::msg_buf, "%s", line_.c_str());
-    interp::report(interp::kNormal);
+    if (show_line_) show_line_(line_);
     return true;
   }
 }

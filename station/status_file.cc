@@ -71,8 +71,7 @@ AlarmInputs alarm_inputs() {
     if (const auto& filed = image::last_filed_image(c))
       in.last_image = std::max(in.last_image.value_or(0), ut_seconds(filed->filed_at));
   }
-  const DiskFigures& disk = disk_figures();
-  if (disk.total_mb > 0) in.free_mb = disk.free_mb;
+  if (disk_figures_measured()) in.free_mb = disk_figures().free_mb;
   in.sun_altitude = sun_altitude(now);
   in.log_failing[0] = command_log_failing();
   in.log_failing[1] = temperature_log_failing();

@@ -1,7 +1,8 @@
 // The temperature log: a binary file of 228-byte MISC records appended at each status
 // time, committed to disk after each batch so that the records survive a crash. It only
 // ever holds whole records: a record that a full disk cuts short, or a kill or a power
-// cut leaves torn at the end, is cut off, so later records stay in step.
+// cut leaves torn at the end, is cut off, so later records stay in step. A file that does
+// not hold such records (another log named as this one) is only appended to.
 #pragma once
 
 #include <cstddef>

@@ -123,6 +123,20 @@ TEST(AfbLinkProgramTest, StartUpReportsEachBoardThatFailsItsReset) {
   }
 }
 
+TEST(AfbLinkProgramTest, ALateBoardsAnswersNeverLandInTheFieldsOfLaterCommands) {
+  // Each status byte says which command it answers; the commands go back to back.
+  StationRun run = run_station("qx", "sel 1 heater acpower fstat heater acpower fstat\nstat\n",
+                               "clock.virtual = 1\nafb.1.late = 1\nafb.1.reply.0x09 = 0x51\n"
+                               "afb.1.reply.0x0A = 0x52\nafb.1.reply.0x0E = 0x53\n");
+  EXPECT_EQ(run.status, 255);
+  const std::string& out = run.out;
+  for (const char* stored : {"Heater: ", "AC power: ", "Fan Status: "})
+    EXPECT_FALSE(has(out, stored)) << stored << " in\n" << out;
+  EXPECT_TRUE(has(out, "cam 1, controller 230 status:")) << out;
+  EXPECT_TRUE(has(out, "heater      =    0       fan         =    0\n")) << out;
+  EXPECT_EQ(count(out, kTimeOut), 7u) << out;  // the reset at start-up and the six commands
+}
+
 TEST(AfbLinkProgramTest, UnknownAndBadBoardSettingsStopTheStart) {
   for (const char* settings :
        {"afb.0.colour = 1\n", "afb.1.reply.0x2g = 1\n", "com.2.present = 1\n"}) {
@@ -209,6 +223,19 @@ TEST(AfbLinkProgramTest, ABoardOnAHostSerialDeviceIsDrivenThroughTheBridge) {
   termios t = board.line_settings();
   EXPECT_EQ(cfgetospeed(&t), B9600);
   EXPECT_EQ(t.c_cflag & (CSIZE | CSTOPB | PARENB), static_cast<tcflag_t>(CS8 | CSTOPB));
+}
+
+TEST(AfbLinkProgramTest, AHostSerialDeviceOnAVirtualClockStopsTheStart) {
+  PtyBoard board;
+  StationRun run =
+      run_station("qx", "camid\n", "clock.virtual = 1\ncom.0.device = " + board.device() + "\n");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(has(run.out, "line 2: bad value '" + board.device() +
+                               "' for com.0.device: a host serial device needs the host clock, "
+                               "not clock.virtual = 1\n"))
+      << run.out;
+  EXPECT_FALSE(has(run.out, "*")) << run.out;
+  EXPECT_TRUE(board.received().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The arrow keys of the real qx program: Right shows the graphics screen (its picture
 // file appears, echo and prompt stop), Left brings the console back. Through a pipe, and
-// on a terminal, where the graphics screen has the terminal's alternate screen.
+// on a terminal, where the graphics screen has the terminal's alternate screen. The
+// status line on the graphics screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/png_reader.h"
 #include "tests/program_runner.h"
+#include "tests/screen_text.h"
 #include "tests/temp_dir.h"
 
 namespace qx_test {
@@ -74,6 +78,39 @@ TEST_F(DisplayKeysTest, AFatalSignalLeavesTheAlternateScreen) {
   s.send_signal(SIGTERM);
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
   EXPECT_NE(s.screen().find("\x1b[?1049l"), std::string::npos) << s.screen();
+}
+
+// Each status line on the graphics screen replaces the one before in its place, the first
+// shows the measured disk figures, and a line longer than the place is cut at its end.
+TEST_F(DisplayKeysTest, StatusLinesOnTheGraphicsScreenReplaceEachOther) {
+  // The boards' calibration, so that no sampling error returns the display to text mode.
+  std::ofstream(dir_ + "/QX_START.DAT")
+      << "-log -temperature_log\n-afb 0 0 -tei 50 -40 -afb 1 1 -tei 50 -40\n";
+  env_.vars["QX_SIM"] = dir_ + "/sim.txt";
+  for (const std::string disk : {"123/2047", "3000000/7000000"}) {
+    std::ofstream(dir_ + "/sim.txt")
+        << "clock.virtual = 1\nclock.start = 2026-03-15 21:30:00\ndisk.mb = " << disk << "\n";
+    std::filesystem::remove(dir_ + "/QX_CMND.LOG");
+    RunResult r = run_piped("qx", {}, std::string("\0\x4D", 2) + "sleep 300\n", env_);
+    EXPECT_EQ(r.status, 255);
+    std::ifstream in(dir_ + "/QX_CMND.LOG");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex status(R"(\d\d:\d\d:\d\d\.\d\d +\d+/\d+ +MB available)");
+    std::vector<std::string> lines;
+    for (std::sregex_iterator it(log.begin(), log.end(), status), end; it != end; ++it)
+      lines.push_back(it->str());
+    ASSERT_EQ(lines.size(), 3u) << log;
+    EXPECT_NE(lines[0].find(disk + " MB available"), std::string::npos) << lines[0];
+    auto png = read_png(picture_);
+    ASSERT_TRUE(png);
+    // The whole width of the bottom line: nothing of a long line beyond the screen's edge
+    // or wrapped round to the next row.
+    const ColourAt rgb = [&png](int x, int y) {
+      const auto c = png->at(x, y);
+      return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    };
+    EXPECT_EQ(pixels_not_showing(rgb, 0, 640, 322, lines[2], 39, 0), 0) << lines[2];
+  }
 }
 
 }  // namespace

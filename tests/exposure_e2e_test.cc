@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/program_runner.h"
 #include "tests/station_fixture.h"
 
@@ -42,6 +46,37 @@ TEST_F(ExposureProgramTest, AControllerThatNeverFinishesIsReportedAndTheScriptGo
   EXPECT_THAT(run.out,
               HasSubstr("*rd\nController 220 never finished the exposure; no image read.\n*print "
                         "7\n7\n"));
+}
+
+TEST_F(ExposureProgramTest, AnExposureStartedWhileTheControllerIsBusyIsFiledWithItsLight) {
+  Environment env =
+      environment("clock.virtual = 1\nclock.start = 2026-03-15 21:30:00\nsky.scene = test\n");
+  write_file("QX_START.DAT", "-qlook 1 0\n");
+  // A plain exposure, one after clears that outlast expose's wait, one after another
+  // exposure that the controller still works on: each file holds 2 s of light.
+  RunResult run = run_piped("qx", {},
+                            "type 1 scale 1000 expose 2 rd wthd\nfccd 12 expose 2 rd wthd\n"
+                            "expose 1 expose 2 rd wthd\n",
+                            env);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_THAT(run.out, Not(HasSubstr("ERROR"))) << run.out;
+  // The quick-look lines: camera, filter, seconds, start time, centre mean.
+  std::istringstream lines(read_file(scratch() + "QLOOK.15"));
+  std::vector<double> means;
+  std::vector<std::string> starts;
+  int camera, filter, seconds;
+  std::string start;
+  double mean;
+  while (lines >> camera >> filter >> seconds >> start >> mean) {
+    EXPECT_EQ(seconds, 2);
+    means.push_back(mean);
+    starts.push_back(start);
+  }
+  ASSERT_EQ(means.size(), 3u);
+  for (double m : {means[1], means[2]}) EXPECT_NEAR(m, means[0], means[0] * 0.01);
+  EXPECT_GT(means[0], 1000);  // well above the bias of an unexposed frame
+  // The last started once the exposure before it was over.
+  EXPECT_EQ(starts[2], "21:30:06");
 }
 
 TEST_F(ExposureProgramTest, CtrlCEndsTheWaitOfRd) {

@@ -70,15 +70,6 @@ TEST_F(InterpreterE2E, XeqScriptsFromTheCommandLine) {
     ASSERT_TRUE(s.wait_for("*"));
     EXPECT_EQ(s.screen(), "print 11\r\n11\r\nbeep\r\n\a*");
   }
-  // From a pipe, the end of the input is a Ctrl-Z waiting: it ends the script.
-  RunResult r = run_piped("qx", {"-X", "obs"}, "", env_);
-  EXPECT_EQ(r.out, "print 11\n11\n*");
-  // A piped line waiting while the script runs is a key pressed: that line is read and
-  // thrown away; the end of the input then ends the script.
-  write("obs3", "print 1\nprint 2\nprint 3\n");
-  r = run_piped("qx", {"-X", "obs3"}, "print 9\n", env_);
-  EXPECT_EQ(r.out, "print 1\n1\nprint 9\nprint 2\n2\n*");
-
   RunResult missing = run_piped("qx", {"-x", "nothere"}, "", env_);
   EXPECT_EQ(missing.err, "Can't open " + dir_ + "\\nothere.\n");
   EXPECT_EQ(missing.out, "*");
@@ -87,6 +78,60 @@ TEST_F(InterpreterE2E, XeqScriptsFromTheCommandLine) {
   PtySession b("qxb", {"-X", "obs"}, env_);
   ASSERT_TRUE(b.wait_for("*"));
   EXPECT_EQ(b.screen(), "11\r\n\a*");
+}
+
+// At the end of piped or redirected input no key is waiting, so a script runs to its end
+// and the main loop's next read ends the program. Bytes still waiting in the pipe are a
+// key pressed: they hold the script and their line is thrown away; a Ctrl-Z byte among
+// them ends the script.
+TEST_F(InterpreterE2E, EndOfPipedInputLetsAScriptRunToItsEnd) {
+  write("s1", "print 1\nprint 2\nprint 3\n");
+  const std::string whole = "print 1\n1\nprint 2\n2\nprint 3\n3\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, out;
+  };
+  const Case cases[] = {
+      {"xeq from a pipe", {}, "xeq \"s1\"\n", "*xeq \"s1\"\n" + whole + "*"},
+      {"-X with nothing piped", {"-X", "s1"}, "", whole + "*"},
+      {"a waiting line is thrown away",
+       {},
+       "xeq \"s1\"\nprint 9\n",
+       "*xeq \"s1\"\nprint 1\n1\nprint 9\nprint 2\n2\nprint 3\n3\n*"},
+      {"a waiting Ctrl-Z ends the script",
+       {},
+       "xeq \"s1\"\n\x1aprint 9\n",
+       "*xeq \"s1\"\nprint 1\n1\n*print 9\n9\n*"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_piped("qx", c.args, c.input, env_);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.status, 255) << c.what;
+  }
+}
+
+// A message is never cut: not a long path's end, nor the line end of a long echo.
+TEST_F(InterpreterE2E, MessagesAreNeverCut) {
+  // qxb with `display` echoes a script line as a message: a 254-character line keeps its
+  // line end on the console and in the command log.
+  const std::string line = "print 7" + std::string(247, ' ');
+  ASSERT_EQ(line.size(), 254u);
+  write("QX_START.DAT", "-display -log\n");
+  write("long", line + "\nprint 8\n");
+  env_.vars["QX_LOG"] = dir_;
+  RunResult b = run_piped("qxb", {"-X", "long"}, "", env_);
+  EXPECT_EQ(b.out, "-display -log\n" + line + "\n7\nprint 8\n8\n*");
+  std::ifstream in(dir_ + "/QX_CMND.LOG");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("\n" + line + "\n" + line + "\nprint 8\nprint 8\n"), std::string::npos) << log;
+
+  // The daily data file's message names the whole path, however long.
+  const std::string files = dir_ + "/" + std::string(240, 'd');
+  env_.vars["QX_FILES"] = files;
+  RunResult q = run_piped("qx", {}, "", env_);
+  EXPECT_EQ(q.status, 255);
+  EXPECT_EQ(q.out, "Unable to open file " + files + "\\QX_DATA.DAT. (disk full ?)\n");
 }
 
 TEST_F(InterpreterE2E, CommandLineErrorsPrintTheUsage) {

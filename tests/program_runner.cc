@@ -45,6 +45,12 @@ std::string program_path(const std::string& name) { return std::string(QX_BUILD_
 
 RunResult run_piped(const std::string& program, const std::vector<std::string>& args,
                     const std::string& input, const Environment& env, int timeout_s) {
+  return run_piped_closing({}, program, args, input, env, timeout_s);
+}
+
+RunResult run_piped_closing(const std::vector<int>& closed, const std::string& program,
+                            const std::vector<std::string>& args, const std::string& input,
+                            const Environment& env, int timeout_s) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return {};
   pid_t pid = fork();
@@ -53,6 +59,7 @@ RunResult run_piped(const std::string& program, const std::vector<std::string>& 
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    for (int fd : closed) close(fd);
     exec_child(program, args, env);
   }
   close(in[0]);

@@ -26,6 +26,11 @@ struct RunResult {
 // (killing it after `timeout_s`).
 RunResult run_piped(const std::string& program, const std::vector<std::string>& args,
                     const std::string& input, const Environment& env = {}, int timeout_s = 60);
+// The same with the standard descriptors in `closed` (0, 1, 2) closed, as a shell's `<&-`
+// or `>&-` starts a program.
+RunResult run_piped_closing(const std::vector<int>& closed, const std::string& program,
+                            const std::vector<std::string>& args, const std::string& input,
+                            const Environment& env, int timeout_s = 60);
 
 class PtySession {
  public:

@@ -140,10 +140,12 @@ TEST_F(QxfileE2E, SaturatedAndFlatFramesShowTheirLevel) {
   for (const Expected& e : expected) {
     std::optional<RgbPicture> picture = read_png(dir_ + "/" + e.picture);
     ASSERT_TRUE(picture) << e.picture;
-    // The image itself (a keogram's first 256 rows; its axis is below).
-    int rows = e.picture == "keogram.png" ? 256 : picture->height;
+    // The image itself (a keogram's first 256 rows right of its margin; its axis is below).
+    bool keogram_png = e.picture == "keogram.png";
+    int rows = keogram_png ? 256 : picture->height;
+    int left = keogram_png ? 14 : 0, right = picture->width - (keogram_png ? 4 : 0);
     for (int y = 0; y < rows; y += 17)
-      for (int x = 0; x < picture->width; x += 13)
+      for (int x = left; x < right; x += 13)
         ASSERT_EQ(picture->at(x, y)[0], e.grey) << e.picture << " at " << x << "," << y;
   }
 }
@@ -243,8 +245,9 @@ TEST_F(QxfileE2E, MemoryStaysBoundedWhateverTheSizeAndThereIsNoCap) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
 #else
-  // 40 MB of address space for the whole process: far less than any file here.
-  const std::string limited = "cd " + dir_ + " && ulimit -v 40000 && " + program_path("qxfile");
+  // 48 MB of address space for the whole process (its libraries take 41 of them): less
+  // than any file here.
+  const std::string limited = "cd " + dir_ + " && ulimit -v 48000 && " + program_path("qxfile");
   uint64_t zeros = 0;
   write_bytes(dir_ + "/bomb.lzw", zero_bomb(23300, false, &zeros));
   ASSERT_GT(zeros, uint64_t{256} << 20) << "more than the old cap";

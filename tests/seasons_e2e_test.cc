@@ -234,8 +234,9 @@ TEST_F(SeasonTest, MidnightSunWaitsAllWeekUntilCtrlC) {
 }
 
 // The demo's season script as the service runs it (standard input empty) from the demo
-// station's startup file, in the last minutes of a night: images until dawn, the keogram
-// after each pair (qxfile found on the PATH), then the end of the input ends qx normally.
+// station's startup file, in the last minutes of a night: images until dawn, the night's
+// products after each pair (qxfile found on the PATH), then the end of the input ends qx
+// normally.
 TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
   const astro::Site demo_site{69.65, 18.96, 100};  // the demo startup file's -site
   const astro::UtSeconds dawn =
@@ -270,7 +271,12 @@ TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
   EXPECT_GE(images[0], 18);
   EXPECT_LE(images[0], 23);
   EXPECT_EQ(images[1], images[0]);
-  EXPECT_FALSE(read_file(scratch() + "keogram.png").empty());
+  EXPECT_FALSE(read_file(scratch() + "night/keogram-cam0-filt2-auroral.png").empty());
+  // The night's products after the last pair: every image of the night in the summary.
+  const std::string summary = read_file(scratch() + "night/summary.csv");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1 + images[0] + images[1]);
+  EXPECT_NE(read_file(scratch() + "night/index.html").find("Site 69.650 N 18.960 E"),
+            std::string::npos);
 }
 
 }  // namespace

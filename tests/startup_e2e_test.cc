@@ -93,6 +93,48 @@ TEST_F(StartupE2E, FatalStartupFileErrorsAndTheirStatuses) {
   EXPECT_EQ(missing.out, "ERROR: Unable to open startup file: " + dir_ + "/files\\QX_START.DAT\n");
 }
 
+TEST_F(StartupE2E, OneFileForBothLogsIsRefusedWhateverItsSpellingAndStaysAsItWas) {
+  // What an earlier run's command log left: whole lines and a line a kill cut short.
+  const std::string lines = "QX started: 2026/ 3/ 4  22: 0\nsel 0\n";
+  const std::string earlier = lines + "cam 0: fw\t2";
+  std::filesystem::create_directory(dir_ + "/logs/Sub");
+  const char* cases[] = {
+      "-log both.log -temperature_log both.log\n",
+      "-temperature_log both.log -log both.log\n",
+      "-log both.log -interval 15 120 -temperature_log .\\both.log\n",
+      "-log sub\\..\\both.log\n-temp ./BOTH.LOG\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    put("logs/Both.Log", earlier);
+    put("files/QX_START.DAT", text);
+    RunResult r = run_piped("qx", {}, "stop\n", env_);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("ERROR: The command log and the temperature log cannot be one file: '" +
+                         dir_ + "/logs\\"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('*'), std::string::npos) << r.out;  // the station never started
+    // Still a command log with every line it had (and its end record when it was opened
+    // first); no record went into it.
+    const std::string after = get("logs/Both.Log");
+    EXPECT_EQ(after.substr(0, lines.size()), lines);
+    EXPECT_EQ(after.find('\0'), std::string::npos);
+  }
+}
+
+TEST_F(StartupE2E, ATemperatureLogNamedOnAnotherFileKeepsAllThatFileHeld) {
+  // A command log given as the temperature log: the records come after all it held.
+  const std::string earlier = "QX started: 2026/ 3/ 4  22: 0\nsel 0\ncam 0: fw\t2";
+  put("logs/QX_CMND.LOG", earlier);
+  put("files/QX_START.DAT", "-temperature_log qx_cmnd.log\n");
+  RunResult r = run_piped("qx", {}, "sleep 1\nstop\n", env_);
+  EXPECT_EQ(r.status, 255);
+  const std::string after = get("logs/QX_CMND.LOG");
+  EXPECT_EQ(after.substr(0, earlier.size()), earlier);
+  EXPECT_EQ(after.size() - earlier.size(), 2 * 228u);  // both cameras' first records
+}
+
 TEST_F(StartupE2E, DataFileThatCannotBeOpenedEndsTheStartUp) {
   env_.vars["QX_FILES"] = dir_ + "/no/such/dir";
   RunResult r = run_piped("qx", {}, "", env_);
