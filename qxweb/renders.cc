@@ -116,23 +116,27 @@ std::optional<Png> image_png(const std::string& path, std::string* why) {
   return qxfile::encode_png(canvas.picture());
 }
 
-std::optional<std::vector<uint8_t>> image_fits(const std::string& path, std::string* why) {
+std::optional<std::vector<uint8_t>> image_fits(const std::string& path,
+                                               const station::SiteRecord& site, std::string* why) {
   qxfile::LoadResult result = qxfile::load_image_file(path);
   if (!result.loaded) {
     *why = result.error;
     return std::nullopt;
   }
-  char scratch[] = "/tmp/qxweb-fits-XXXXXX";
-  const int fd = mkstemp(scratch);
+  // cfitsio writes files: one of our own in the temporary directory, gone afterwards.
+  std::string scratch = (fs::temp_directory_path() / "qxweb-fits-XXXXXX").string();
+  const int fd = mkstemp(scratch.data());
   if (fd < 0) {
     *why = "no temporary file";
     return std::nullopt;
   }
   close(fd);
   std::optional<std::vector<uint8_t>> fits;
-  if (qxfile::write_fits(scratch, *result.loaded, why))
+  qxfile::FitsContext context;
+  context.site = site;
+  if (qxfile::write_fits(scratch, *result.loaded, why, context))
     fits = qxfile::read_whole_file(scratch, why);
-  std::remove(scratch);
+  std::remove(scratch.c_str());
   return fits;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "station/site.h"
+
 namespace qxweb {
 
 using Png = std::vector<uint8_t>;
@@ -18,8 +20,10 @@ using Png = std::vector<uint8_t>;
 // An image file (raw or compressed) as a PNG with a caption line under it: camera, filter,
 // type, exposure and its start on the station clock. None when the file is no image.
 std::optional<Png> image_png(const std::string& path, std::string* why);
-// The image as FITS (raw counts, the whole header); none when it is no image.
-std::optional<std::vector<uint8_t>> image_fits(const std::string& path, std::string* why);
+// The image as FITS (raw counts, the whole header, the site's keywords when it is known);
+// none when it is no image.
+std::optional<std::vector<uint8_t>> image_fits(const std::string& path,
+                                               const station::SiteRecord& site, std::string* why);
 
 // The night of a date: from its noon to the next noon on the station clock.
 struct Night {

@@ -119,6 +119,18 @@ struct WebServer::Impl {
     return night_at(clock);
   }
 
+  // The station's site as its status gives it (none known: no site).
+  station::SiteRecord site() const {
+    station::SiteRecord record;
+    const json status = watch ? watch->latest().document : json();
+    if (!status.is_object() || !status["site"].is_object()) return record;
+    const json& s = status["site"];
+    record.known = true;
+    record.place = {s.value("latitude", 0.0), s.value("longitude", 0.0), s.value("elevation", 0.0)};
+    record.utc_offset = s.value("utc_offset", 0.0);
+    return record;
+  }
+
   void routes();
   void station_routes();
   void file_route();
@@ -243,7 +255,7 @@ void WebServer::Impl::file_route() {
                const std::string as = req.has_param("as") ? req.get_param_value("as") : "";
                if (as == "png" || as == "fits") {
                  std::optional<std::vector<uint8_t>> bytes =
-                     as == "png" ? renders.image(*path, &why) : image_fits(*path, &why);
+                     as == "png" ? renders.image(*path, &why) : image_fits(*path, site(), &why);
                  if (!bytes) return send_json(res, {{"error", why}}, 415);
                  res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(),
                                  as == "png" ? "image/png" : "application/fits");

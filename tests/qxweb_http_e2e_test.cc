@@ -100,6 +100,7 @@ TEST_F(QxwebHttpTest, StationFilesRawPngAndFits) {
   ASSERT_EQ(fits->status, 200);
   EXPECT_EQ(fits->body.substr(0, 6), "SIMPLE");
   EXPECT_EQ(fits->body.size() % 2880, 0u);
+  EXPECT_THAT(fits->body, HasSubstr("SITELAT")) << "the site of the station's status";
   EXPECT_EQ(c->Get("/files/logs/QX_CMND.LOG")->body, read_file(scratch() + "LOG/QX_CMND.LOG"));
   EXPECT_EQ(c->Get("/files/files/QX_DATA.DAT")->status, 200);
   EXPECT_EQ(c->Get("/files/logs/QX_CMND.LOG?as=png")->status, 415);
