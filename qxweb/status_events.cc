@@ -30,7 +30,7 @@ bool has_alarm(const json& alarms, const std::string& key) {
 void changed_alarms(const json& from, const json& to, const char* event, StatusEvents& out) {
   if (!to.is_array()) return;
   for (const json& alarm : to) {
-    if (has_alarm(from, alarm_key(alarm))) continue;
+    if (!alarm.is_object() || has_alarm(from, alarm_key(alarm))) continue;
     json e = alarm;
     e["event"] = event;
     out.alarms.push_back(std::move(e));

@@ -46,7 +46,7 @@ void StatusWatch::poll() {
   nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
   // The station replaces the file whole, so a document that does not parse is not one of
   // its own: keep the last good one.
-  if (document.is_discarded() || document.value("format", "") != "qx-status") return;
+  if (!document.is_object() || document.value("format", "") != "qx-status") return;
   seen_ = id;
   StatusSnapshot snapshot;
   std::vector<std::function<void(const StatusSnapshot&)>> listeners;

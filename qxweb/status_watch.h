@@ -35,11 +35,12 @@ class StatusWatch {
   StatusSnapshot wait_newer(uint64_t generation, std::chrono::milliseconds timeout) const;
   // Called (on the watch's thread) with each new document.
   void on_change(std::function<void(const StatusSnapshot&)> listener);
+  // Looks at the file now, as the watch's thread does every period. For a watch whose
+  // period is longer than its use (a test's), so that the two never look at once.
+  void poll();
 
  private:
   void run();
-  // Looks at the file (from the constructor, then from the thread only).
-  void poll();
 
   std::string path_;
   std::chrono::milliseconds period_;

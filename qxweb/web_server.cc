@@ -123,7 +123,8 @@ struct WebServer::Impl {
   station::SiteRecord site() const {
     station::SiteRecord record;
     const json status = watch ? watch->latest().document : json();
-    if (!status.is_object() || !status["site"].is_object()) return record;
+    if (!status.is_object() || !status.contains("site") || !status["site"].is_object())
+      return record;
     const json& s = status["site"];
     record.known = true;
     record.place = {s.value("latitude", 0.0), s.value("longitude", 0.0), s.value("elevation", 0.0)};
@@ -197,30 +198,32 @@ void WebServer::Impl::station_routes() {
     }
     send_json(res, {{"night", n->date}, {"images", list}});
   });
-  server.Get(R"(/api/latest/([01])\.png)",
-             [this](const httplib::Request& req, httplib::Response& res) {
-               const int camera = req.matches[1].str()[0] - '0';
-               const json status = watch->latest().document;
-               std::string file;
-               if (status.is_object()) {
-                 const json& last = status["cameras"][camera]["last_image"];
-                 if (last.is_object()) file = last.value("file", "");
-               }
-               std::string why = "no image yet";
-               std::optional<std::string> path;
-               if (!file.empty()) path = file_below(dirs.images, file, &why);
-               std::optional<Png> png;
-               if (path) png = renders.image(*path, &why);
-               if (!png) return send_json(res, {{"error", why}}, 404);
-               send_png(res, *png);
-             });
+  server.Get(
+      R"(/api/latest/([01])\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+        const int camera = req.matches[1].str()[0] - '0';
+        // A member that is not there reads as none (one of another type is a 500).
+        const json status = watch->latest().document;
+        std::string file;
+        if (status.is_object()) {
+          const json& last = status.value(
+              json::json_pointer("/cameras/" + std::to_string(camera) + "/last_image"), json());
+          if (last.is_object()) file = last.value("file", "");
+        }
+        std::string why = "no image yet";
+        std::optional<std::string> path;
+        if (!file.empty()) path = file_below(dirs.images, file, &why);
+        std::optional<Png> png;
+        if (path) png = renders.image(*path, &why);
+        if (!png) return send_json(res, {{"error", why}}, 404);
+        send_png(res, *png);
+      });
   server.Get("/api/keogram.png", [this](const httplib::Request& req, httplib::Response& res) {
     const std::optional<Night> n = night(req);
     if (!n) return send_json(res, {{"error", "night=YYYY-MM-DD"}}, 400);
     const json status = watch->latest().document;
     int filter = 0;
-    if (status.is_object() && status["cameras"][0]["last_image"].is_object())
-      filter = status["cameras"][0]["last_image"].value("filter", 0);
+    if (status.is_object())
+      filter = status.value(json::json_pointer("/cameras/0/last_image/filter"), 0);
     const std::optional<Png> png =
         renders.keogram(renders.night_images(dirs.images, *n), int_param(req, "camera", 0),
                         int_param(req, "filter", filter));

@@ -187,10 +187,6 @@ TEST_F(QxwebHttpTest, EventsFollowTheStatusFile) {
   replaced = true;
   listener.join();
   EXPECT_THAT(received, HasSubstr("2026-03-15T23:59:59Z"));
-  // A torn or foreign file is not a status document: the last good one stays.
-  std::ofstream(scratch() + "LOG/QX_STATUS.JSON") << "{\"format\": \"qx-st";
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_EQ(json::parse(client()->Get("/api/status")->body)["written"], "2026-03-15T23:59:59Z");
 }
 
 TEST_F(QxwebHttpTest, SeveralClientsAtOnceEachGetWholeAnswers) {
