@@ -109,14 +109,17 @@ class QxwebMqttTest : public QxwebTest {
   json template_;
 };
 
+// The third publisher names its own prefix.
 const std::vector<std::string> kThree = {"qx/north-ridge/status", "qx/south-hut/status",
-                                         "qx/east-fell/status"};
+                                         "qx/fell-3/status"};
 
 TEST_F(QxwebMqttTest, ThreeStationsSeenAllThroughABrokerRestart) {
   Broker broker(scratch(), free_port(), "allow_anonymous true\n");
   std::vector<std::unique_ptr<BackgroundProcess>> publishers;
-  for (const char* name : {"north ridge", "south hut", "east fell"})
-    publishers.push_back(publisher(station(name), broker.port()));
+  publishers.push_back(publisher(station("north ridge"), broker.port()));
+  publishers.push_back(publisher(station("south hut"), broker.port()));
+  publishers.push_back(
+      publisher(station("east fell"), broker.port(), {"--topic-prefix", "qx/fell-3"}));
 
   EXPECT_TRUE(retained_from_all(broker.port(), "qx/+/status", kThree));
   EXPECT_THAT(receive(broker.port(), "qx/south-hut/state", 1), HasSubstr("online"));
@@ -150,7 +153,7 @@ TEST_F(QxwebMqttTest, ThreeStationsSeenAllThroughABrokerRestart) {
   EXPECT_THAT(receive(broker.port(), "qx/south-hut/state", 1), HasSubstr("offline"));
   // One stopped in order says so itself.
   publishers[2]->stop();
-  EXPECT_THAT(receive(broker.port(), "qx/east-fell/state", 1), HasSubstr("offline"));
+  EXPECT_THAT(receive(broker.port(), "qx/fell-3/state", 1), HasSubstr("offline"));
 }
 
 TEST_F(QxwebMqttTest, ImageAndAlarmEventsAndTheAlarmCommand) {
