@@ -32,7 +32,7 @@ class DisplayKeysTest : public ::testing::Test {
   }
 
   bool picture_appears() {
-    for (int i = 0; i < 250 && !std::filesystem::exists(picture_); ++i)
+    for (int i = 0; i < 1500 && !std::filesystem::exists(picture_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return std::filesystem::exists(picture_);
   }

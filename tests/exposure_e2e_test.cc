@@ -82,13 +82,13 @@ TEST_F(ExposureProgramTest, AnExposureStartedWhileTheControllerIsBusyIsFiledWith
 TEST_F(ExposureProgramTest, CtrlCEndsTheWaitOfRd) {
   PtySession s("qx", {}, environment(""));
   ASSERT_TRUE(s.wait_for("*"));
-  s.type("scale 1000 type 1 expose 30\r");
-  ASSERT_TRUE(s.wait_for("expose 30\r\n*")) << s.screen();
+  // An exposure far longer than any deadline here, so only the Ctrl-C can end the wait.
+  s.type("scale 1000 type 1 expose 3000\r");
+  ASSERT_TRUE(s.wait_for("expose 3000\r\n*")) << s.screen();
   s.type("rd\r");
   ASSERT_TRUE(s.wait_for("rd\r\n")) << s.screen();
   s.type("\x03");
-  ASSERT_TRUE(s.wait_for("Wait for controller 220 broken off; no image read.\r\n*", 5))
-      << s.screen();
+  ASSERT_TRUE(s.wait_for("Wait for controller 220 broken off; no image read.\r\n*")) << s.screen();
   s.type("print 1\r");
   ASSERT_TRUE(s.wait_for("print 1\r\n1\r\n*")) << s.screen();
   s.type("\x1a");

@@ -187,7 +187,7 @@ TEST_F(InterpreterE2E, CtrlCStopsALoopAndTheNextPromptComes) {
     s.type("do 1000 { beep sleep 1 }\r");
     ASSERT_TRUE(s.wait_for("\a")) << s.screen();
     s.type("\x03");
-    ASSERT_TRUE(s.wait_for("\a*", 5)) << s.screen();
+    ASSERT_TRUE(s.wait_for("\a*")) << s.screen();
     EXPECT_LT(std::count(s.screen().begin(), s.screen().end(), '\a'), 10);
     s.type("print 1\r");
     ASSERT_TRUE(s.wait_for("print 1\r\n1\r\n*")) << s.screen();

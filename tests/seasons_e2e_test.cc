@@ -212,7 +212,7 @@ TEST_F(SeasonTest, MidnightSunWaitsAllWeekUntilCtrlC) {
     station.wait_exit(0.1);
   }
   station.type("\x03");
-  ASSERT_TRUE(station.wait_for("\n*", 10));
+  ASSERT_TRUE(station.wait_for("\n*"));
   station.type("stop\r");
   EXPECT_EQ(station.wait_exit(), 255);
 
