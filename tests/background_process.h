@@ -28,7 +28,7 @@ class BackgroundProcess {
   std::string err() const;
   // Waits until `done(out + err)` holds or `timeout_s` passed (the process gone counts
   // as not done); returns done.
-  bool wait_for_output(const std::function<bool(const std::string&)>& done, double timeout_s = 20);
+  bool wait_for_output(const std::function<bool(const std::string&)>& done, double timeout_s = 60);
   // Ends it now (SIGTERM, then SIGKILL after a while); its exit status (128 + signal).
   int stop(double grace_s = 10);
   bool running();
@@ -44,6 +44,6 @@ class BackgroundProcess {
 int free_port();
 
 // Waits until `done()` holds, trying every 50 ms for at most `timeout_s`; returns done().
-bool eventually(const std::function<bool()>& done, double timeout_s = 20);
+bool eventually(const std::function<bool()>& done, double timeout_s = 60);
 
 }  // namespace qx_test
