@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "afb/afb_codes.h"
+#include "afb/link_health.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
 #include "interp/program.h"
@@ -79,6 +80,7 @@ int16_t com_rcv(int port, int16_t* reply) {
     if (byte >= 0) {
       *reply = byte;
       selected_slot().afb_silent = false;
+      note_exchange(camera::current.number, true);
       return 1;
     }
     if (!key_pushed_back && console.key_waiting()) {
@@ -91,6 +93,7 @@ int16_t com_rcv(int port, int16_t* reply) {
       key_pushed_back = true;
     }
     if (platform::machine_time() >= deadline) {
+      note_exchange(camera::current.number, false);
       if (!interp::is_qxb()) interp::report_msg(interp::kError, "(com_rcv) COM%d timeout.\n", port);
       note_owed_answer();
       return 0;

@@ -6,6 +6,7 @@
 #include "camera/cameras.h"
 #include "camera/controller_wait.h"
 #include "camera/operation_script.h"
+#include "camera/readout_outcome.h"
 #include "interp/program.h"
 #include "interp/report.h"
 #include "platform/machine_time.h"
@@ -24,10 +25,12 @@ bool wait_for_exposure() {
     case ControllerWait::kBrokenOff:
       interp::report_msg(interp::kError, "Wait for controller %X broken off; no image read.\n",
                          at200_base);
+      note_readout(current.number, ReadoutOutcome::kBrokenOff);
       return false;
     case ControllerWait::kTimedOut:
       interp::report_msg(interp::kError,
                          "Controller %X never finished the exposure; no image read.\n", at200_base);
+      note_readout(current.number, ReadoutOutcome::kNeverFinished);
       return false;
   }
   return false;
@@ -68,26 +71,32 @@ Position cmd_rd(Position p) {
   if (!wait_first_word()) {
     interp::report_msg(interp::kError, "Timeout while waiting for data from controller %X.\n",
                        at200_base);
+    note_readout(current.number, ReadoutOutcome::kNoData);
     return p;
   }
   const TransferEnd end = fifo_to_ems(current.misc->ems_handle);
   MISC& misc = *current.misc;
   misc.image_size = 0;
+  ReadoutOutcome outcome = ReadoutOutcome::kImage;
   if (!(fifo_status() & kFifoNotFull)) {
     interp::report_msg(interp::kError, "FIFO overflow detected for controller %X.\n", at200_base);
+    outcome = ReadoutOutcome::kOverflow;
   } else if (end == TransferEnd::kStalled) {
     interp::report_msg(interp::kError,
                        "Controller %X stopped sending data in the middle of the readout; no "
                        "image read.\n",
                        at200_base);
+    outcome = ReadoutOutcome::kStalled;
   } else if (end == TransferEnd::kPageNotMapped) {
     interp::report_msg(interp::kError,
                        "An EMS page could not be mapped during the readout of controller %X; "
                        "no image read.\n",
                        at200_base);
+    outcome = ReadoutOutcome::kPageNotMapped;
   } else {
     misc.image_size = static_cast<int32_t>(words);
   }
+  note_readout(current.number, outcome);
   take_header_snapshot();
   if (interp::is_qxb()) station::readout_data_record = station::data_record;
   return p;

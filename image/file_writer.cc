@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "camera/cameras.h"
 #include "image/ems.h"
+#include "image/filed_image.h"
 #include "image/image_commands.h"
 #include "image/image_names.h"
 #include "image/image_sequence.h"
@@ -15,6 +17,7 @@
 #include "interp/report.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/machine_time.h"
 #include "station/command_log.h"
 #include "station/directories.h"
 #include "station/station_settings.h"
@@ -42,7 +45,8 @@ bool write_header(platform::DosFile& file, const uint8_t* header) {
   return false;
 }
 
-bool write_pages(platform::DosFile& file, int16_t handle, int pages, camera::MISC& misc) {
+bool write_pages(platform::DosFile& file, int16_t handle, int pages, camera::MISC& misc,
+                 ImageSummary* summary) {
   for (int j = 0; j < pages; ++j) {
     if (ems_map(0, handle, static_cast<uint16_t>(j)) != 0) {
       // The window would show another page: the file must not get it as this one.
@@ -55,6 +59,7 @@ bool write_pages(platform::DosFile& file, int16_t handle, int pages, camera::MIS
       return false;
     }
     scan_pixel_range(page, misc);
+    if (summary) summary->add_page(j, page);
   }
   return true;
 }
@@ -95,6 +100,28 @@ PageSource page_source(const camera::MISC& snapshot, const camera::CAM_EXP& snap
   return {snapshot.ems_handle, image_pages(snapshot_exp.sbin, snapshot_exp.pbin)};
 }
 
+// The status file's record of the file just written.
+void note_filed(int cam, const ExposureKind& kind, const ClaimedName& file,
+                const camera::MISC& snapshot, const camera::CAM_EXP& snapshot_exp,
+                const ImageSummary& summary) {
+  FiledImage filed;
+  const bool compressed = camera::cur_compress != 0;
+  filed.path = compressed ? compressed_file_path(file.path) : file.path;
+  filed.tree_path = image_directory(kind, cam, snapshot.filter_wheel) +
+                    (compressed ? compressed_file_path(file.name) : file.name);
+  for (char& c : filed.tree_path)
+    if (c == '\\') c = '/';
+  filed.date = snapshot.exp_date;
+  filed.time = snapshot.exp_time;
+  filed.type = snapshot.exp_type;
+  filed.filter = snapshot.filter_wheel;
+  filed.exposure_seconds = double(snapshot_exp.exposure) * snapshot.exp_scale / 1000;
+  filed.centre_mean = summary.centre_mean();
+  filed.saturated_fraction = summary.saturated_fraction();
+  filed.filed_at = platform::machine_time();
+  note_image_filed(cam, std::move(filed));
+}
+
 }  // namespace
 
 int image_pages(int sbin, int pbin) {
@@ -104,7 +131,7 @@ int image_pages(int sbin, int pbin) {
 }
 
 bool write_image_file(const std::string& path, const uint8_t* header, int16_t handle, int pages,
-                      camera::MISC& misc) {
+                      camera::MISC& misc, ImageSummary* summary) {
   auto file = platform::DosFile::open(path, platform::FileMode::kCreateNew, false);
   if (!file) {
     interp::report_msg(interp::kError, "Unable to open output file %s. (disk full ?)\n",
@@ -112,10 +139,12 @@ bool write_image_file(const std::string& path, const uint8_t* header, int16_t ha
     return false;
   }
   if (interp::is_qxb()) {
-    return seek_to(*file, camera::kHeaderSize) && write_pages(*file, handle, pages, misc) &&
-           seek_to(*file, 0) && write_header(*file, header) && commit(*file);
+    return seek_to(*file, camera::kHeaderSize) &&
+           write_pages(*file, handle, pages, misc, summary) && seek_to(*file, 0) &&
+           write_header(*file, header) && commit(*file);
   }
-  return write_header(*file, header) && write_pages(*file, handle, pages, misc) && commit(*file);
+  return write_header(*file, header) && write_pages(*file, handle, pages, misc, summary) &&
+         commit(*file);
 }
 
 Position cmd_wthd(Position p) {
@@ -158,7 +187,9 @@ Position cmd_wthd(Position p) {
   const PageSource source = page_source(snapshot, snapshot_exp);
   if (!interp::is_qxb()) platform::con_printf("Writing %s\n", file->path.c_str());
   make_directories(station::directories.image, image_directory(*kind, cam, filter));
-  if (!write_image_file(file->path, header, source.handle, source.pages, misc)) return p;
+  ImageSummary summary(snapshot_exp.sbin, snapshot_exp.pbin, uint32_t(snapshot.image_size),
+                       converter_ceiling(camera::header_sys(header)));
+  if (!write_image_file(file->path, header, source.handle, source.pages, misc, &summary)) return p;
 
   if (!interp::is_qxb() && station::settings.qlook[cam]) {
     std::optional<uint32_t> mean =
@@ -180,6 +211,7 @@ Position cmd_wthd(Position p) {
   }
   set_last_file(cam, file->path);
   save_data_record();
+  note_filed(cam, *kind, *file, snapshot, snapshot_exp, summary);
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camera/camera_records.h"
+#include "image/image_summary.h"
 
 namespace image {
 
@@ -19,9 +20,10 @@ int image_pages(int sbin, int pbin);
 
 // Creates the image file at `path`, never over an existing file, and writes `header` and
 // the first `pages` logical pages of `handle` (qxb: the pages first, then the header).
-// Keeps `misc`'s pixel_min and pixel_max up to date page by page (values unsigned).
-// Reports any failure and returns false; a partial file stays on disk.
+// Keeps `misc`'s pixel_min and pixel_max up to date page by page (values unsigned), and
+// shows each page written to `summary` when there is one. Reports any failure and returns
+// false; a partial file stays on disk.
 bool write_image_file(const std::string& path, const uint8_t* header, int16_t handle, int pages,
-                      camera::MISC& misc);
+                      camera::MISC& misc, ImageSummary* summary = nullptr);
 
 }  // namespace image

@@ -17,12 +17,17 @@ constexpr int kHalfBox = 8;   // half the side of the centre box, in unbinned pi
 
 }  // namespace
 
-std::optional<uint32_t> centre_mean(int16_t handle, int sbin, int pbin) {
-  if (sbin < 1 || sbin > kHalfBox || pbin < 1 || pbin > kHalfBox) return 0;
+std::optional<CentreBox> centre_box(int sbin, int pbin) {
+  if (sbin < 1 || sbin > kHalfBox || pbin < 1 || pbin > kHalfBox) return std::nullopt;
   const int line_words = kRegion / pbin;
-  const int first_line = kRegion / sbin / 2 - kHalfBox / sbin;
-  const int first_column = line_words / 2 - kHalfBox / pbin;
-  const int lines = 2 * (kHalfBox / sbin), columns = 2 * (kHalfBox / pbin);
+  return CentreBox{line_words, kRegion / sbin / 2 - kHalfBox / sbin,
+                   line_words / 2 - kHalfBox / pbin, 2 * (kHalfBox / sbin), 2 * (kHalfBox / pbin)};
+}
+
+std::optional<uint32_t> centre_mean(int16_t handle, int sbin, int pbin) {
+  const std::optional<CentreBox> box = centre_box(sbin, pbin);
+  if (!box) return 0;
+  const auto [line_words, first_line, first_column, lines, columns] = *box;
   // The box spans at most 16 lines of 512 words, so two consecutive pages hold it.
   const uint32_t first_word = uint32_t(first_line * line_words + first_column);
   const uint32_t first_page = first_word / kEmsPageWords;

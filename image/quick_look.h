@@ -11,6 +11,14 @@
 
 namespace image {
 
+// The centre box of an image read out with `sbin` x `pbin` binning, the central 16 x 16
+// pixels of the unbinned CCD: `lines` lines from `first_line` and `columns` pixels from
+// `first_column`, in lines of `line_words` words. None for binning outside 1 to 8.
+struct CentreBox {
+  int line_words, first_line, first_column, lines, columns;
+};
+std::optional<CentreBox> centre_box(int sbin, int pbin);
+
 // Mean of the centre box of the image in `handle`, read out with `sbin` x `pbin` binning:
 // (16 / sbin) lines by (16 / pbin) pixels around the middle of the 512 x 512 region,
 // summed and divided as unsigned 32-bit numbers. Maps the two logical pages that hold the

@@ -1,7 +1,7 @@
 // Listing and JSON of a station image's header, size check and pixel statistics.
 #include "qxfile/info.h"
 
-#include "qxfile/json_writer.h"
+#include "platform/json_writer.h"
 #include "qxfile/pixel_stats.h"
 #include "qxfile/record_fields.h"
 #include "qxfile/station_names.h"
@@ -10,6 +10,8 @@
 namespace qxfile {
 
 namespace {
+
+using platform::JsonWriter;
 
 std::string form_line(const LoadedImage& l) {
   const camera::CAM_EXP& e = l.image.records.exp;

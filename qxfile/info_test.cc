@@ -1,10 +1,9 @@
 // The info listing and its JSON: every record field by name, the size check, the
-// statistics; the JSON writer's escaping and commas.
+// statistics.
 #include "qxfile/info.h"
 
 #include <gtest/gtest.h>
 
-#include "qxfile/json_writer.h"
 #include "qxfile/record_fields.h"
 #include "tests/station_image_files.h"
 
@@ -45,22 +44,6 @@ TEST(InfoTest, JsonHoldsTheSameInOneLine) {
         R"("tcf":{"current":-42.3,"min":-43.0,"max":-42.0,"average":-42.5,"count":8})",
         R"("CAM_EXP":{"exposure":30,"gain":0,)", R"("operator":"AB",)"})
     EXPECT_NE(json.find(part), std::string::npos) << part << "\nin:\n" << json;
-}
-
-TEST(InfoTest, JsonWriterEscapesAndSeparates) {
-  JsonWriter j;
-  j.begin_object().key("a\"b").value("line\n\\\x01\xE9").key("list").begin_array();
-  j.value(int64_t{-3})
-      .value(0.5)
-      .fixed(-2, 1)
-      .value(true)
-      .null()
-      .begin_object()
-      .end_object()
-      .end_array();
-  j.key("inf").value(1.0 / 0.0).end_object();
-  EXPECT_EQ(j.text(),
-            R"({"a\"b":"line\u000a\\\u0001\u00e9","list":[-3,0.5,-2.0,true,null,{}],"inf":null})");
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 #include <cmath>
 
 #include "astro/ephemeris.h"
-#include "qxfile/json_writer.h"
+#include "platform/json_writer.h"
 #include "qxfile/record_fields.h"
 #include "qxfile/station_names.h"
 #include "qxfile/stretch.h"
 #include "qxfile/text.h"
 
 namespace qxfile {
+
+using platform::JsonWriter;
 
 double centre_mean(const StationImage& image) {
   const int bin = std::max<int>(1, image.records.exp.pbin);

@@ -3,13 +3,11 @@
 
 #include <algorithm>
 
+#include "image/image_summary.h"
+
 namespace qxfile {
 
-uint16_t converter_ceiling(const camera::CAM_SYS& sys) {
-  unsigned bits = sys.data_bits();
-  if (bits < 1 || bits > 16) return kStationCeiling;
-  return static_cast<uint16_t>((1u << bits) - 1);
-}
+uint16_t converter_ceiling(const camera::CAM_SYS& sys) { return image::converter_ceiling(sys); }
 
 Stretch auto_stretch(const Histogram& counts, uint16_t ceiling) {
   ceiling = std::max<uint16_t>(ceiling, 1);

@@ -44,6 +44,8 @@ void command_log_line(const char* text) {
   note_write(g_log->append(std::string(text) + "\n"));
 }
 
+bool command_log_failing() { return g_log && g_failing; }
+
 void command_log_close() {
   if (!g_log) return;
   g_log.reset();

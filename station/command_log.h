@@ -16,5 +16,7 @@ void command_log_append(const char* text);
 // Appends `text` and a line end.
 void command_log_line(const char* text);
 void command_log_close();
+// The latest write to the open log failed.
+bool command_log_failing();
 
 }  // namespace station

@@ -9,13 +9,13 @@
 #include "interp/program.h"
 #include "interp/report.h"
 #include "platform/console.h"
-#include "platform/disk.h"
 #include "platform/pc.h"
 #include "station/command_log.h"
 #include "station/data_file.h"
 #include "station/date_time.h"
 #include "station/sensor_sampling.h"
 #include "station/station_settings.h"
+#include "station/status_file.h"
 #include "station/temperature_log.h"
 
 namespace station {
@@ -25,25 +25,15 @@ namespace {
 uint32_t g_last_now = 0;
 uint32_t g_next_sample = 0;
 uint32_t g_next_status = 0;
-DiskFigures g_disk;
-bool g_disk_measured = false;
 
 constexpr uint16_t kPulsePort = 0x181;
-
-void measure_disk() {
-  platform::DiskFree d = platform::dos_disk_free();
-  uint64_t cluster_bytes = uint64_t{d.sectors_per_cluster} * d.bytes_per_sector;
-  g_disk.free_mb = d.available_clusters * cluster_bytes / (1024 * 1024);
-  g_disk.total_mb = d.total_clusters * cluster_bytes / (1024 * 1024);
-  g_disk_measured = true;
-}
 
 void print_status_line() {
   std::snprintf(interp::msg_buf, sizeof interp::msg_buf,
                 "%02d:%02d:%02d.%02d   %4llu/%-4llu MB available", time_now.hour, time_now.minute,
                 time_now.second, time_now.hundredths,
-                static_cast<unsigned long long>(g_disk.free_mb),
-                static_cast<unsigned long long>(g_disk.total_mb));
+                static_cast<unsigned long long>(disk_figures().free_mb),
+                static_cast<unsigned long long>(disk_figures().total_mb));
   if (interp::console_on == 1) {
     platform::con_printf("%s\n", interp::msg_buf);
   } else {
@@ -61,6 +51,7 @@ void housekeeping(uint32_t now) {
   if (now <= g_next_status) return;
   g_next_status = now + settings.status_interval;
   print_status_line();
+  write_status_file();  // with the interval's temperature statistics, before they start anew
   write_temperature_records();
 }
 
@@ -91,7 +82,7 @@ void idle_tasks() {
   read_time_now();
   uint32_t now = seconds_of_day(time_now);
   // Once a minute, and at the first call, so that no status line shows unmeasured figures.
-  if (time_now.minute != minute || !g_disk_measured) measure_disk();
+  if (time_now.minute != minute || !disk_figures_measured()) measure_disk();
   if (now < g_last_now) {
     g_last_now = now;
     g_next_sample = 0;
@@ -99,17 +90,15 @@ void idle_tasks() {
     return;
   }
   g_last_now = now;
+  status_file_pass(now);
   if (!temperature_log_on()) return;
   housekeeping(now);
   if (interp::is_qxb()) pulse_watchdog();
 }
 
-const DiskFigures& disk_figures() { return g_disk; }
-
 void reset_idle_schedule() {
   g_last_now = g_next_sample = g_next_status = 0;
-  g_disk = DiskFigures{};
-  g_disk_measured = false;
+  reset_disk_figures();
 }
 
 }  // namespace station

@@ -5,19 +5,11 @@
 // the status interval, prints the status line and appends the temperature records.
 #pragma once
 
-#include <cstdint>
+#include "station/disk_figures.h"
 
 namespace station {
 
 void idle_tasks();
-
-// Free and total megabytes of drive C as last measured (at the first call of idle_tasks,
-// then once a minute; 0 before the first call).
-struct DiskFigures {
-  uint64_t free_mb = 0;
-  uint64_t total_mb = 0;
-};
-const DiskFigures& disk_figures();
 
 // Program start: schedule and disk figures back to 0.
 void reset_idle_schedule();

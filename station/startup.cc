@@ -4,11 +4,14 @@
 #include <string>
 
 #include "afb/afb_protocol.h"
+#include "afb/link_health.h"
 #include "afb/serial.h"
 #include "camera/camera_startup.h"
 #include "camera/cameras.h"
+#include "camera/readout_outcome.h"
 #include "display/video_mode.h"
 #include "image/ems.h"
+#include "image/filed_image.h"
 #include "interp/interp_state.h"
 #include "interp/parser.h"
 #include "interp/program.h"
@@ -23,6 +26,7 @@
 #include "station/site.h"
 #include "station/startup_file.h"
 #include "station/station_settings.h"
+#include "station/status_file.h"
 #include "station/temperature_log.h"
 #include "station/view_mask.h"
 
@@ -108,10 +112,14 @@ void startup(int argc, char** argv) {
   build_view_mask();
   reset_station_settings();
   reset_site();
+  afb::reset_link_health();
+  camera::reset_last_readouts();
+  image::reset_filed_images();
   interp::quiet_errors = 0;
 
   CommandLine command_line = read_command_line(argc, argv);
   read_startup_file(directories.files + command_line.startup_file, shutdown);
+  start_status_file();
 
   afb::serial_install();
   for (int n : {1, 0}) {
@@ -129,6 +137,7 @@ void connect_message_output() {
 }
 
 void shutdown() {
+  stop_status_file();
   if (command_log_is_open()) {
     read_date_now();
     read_time_now();

@@ -47,6 +47,8 @@ class Reader {
   // A word the keyword needs: the end of the file here is fatal.
   std::string value(const char* keyword);
   int16_t number(const char* keyword);
+  // A number value within [low, high]; `range_message` when outside.
+  int16_t number_within(const char* keyword, int low, int high, const char* range_message);
   // The optional file name of a log keyword; false when the next word (kept) is a keyword.
   std::string file_name(const char* fallback);
   // Opens a log keyword's file, unless it is the other log's.
@@ -88,6 +90,12 @@ int16_t Reader::number(const char* keyword) {
   if (w.find_first_not_of("-0123456789") != std::string::npos)
     fatal("ERROR: Numeric value expected.\n");
   return convert(w);
+}
+
+int16_t Reader::number_within(const char* keyword, int low, int high, const char* range_message) {
+  const int16_t n = number(keyword);
+  if (n < low || n > high) fatal(range_message);
+  return n;
 }
 
 // Latitude and longitude, then the elevation when the next word is a number (else that
@@ -234,6 +242,26 @@ void Reader::run() {
         break;
       case kUtcOffset:
         if (std::string error = read_utc_offset(words_, path_, site); !error.empty()) fatal(error);
+        break;
+      case kAlarmBoard:
+        settings.alarms.board_exchanges =
+            number_within(name, 0, 1000, "ERROR: Board alarm must be 0 thru 1000 exchanges\n");
+        break;
+      case kAlarmCcd:
+        settings.alarms.ccd_degrees =
+            number_within(name, -100, 50, "ERROR: CCD alarm must be -100 thru 50 degrees\n");
+        settings.alarms.ccd_minutes =
+            number_within(name, 0, 1440, "ERROR: CCD alarm must be 0 thru 1440 minutes\n");
+        break;
+      case kAlarmDisk:
+        settings.alarms.disk_mb =
+            number_within(name, 0, 32767, "ERROR: Disk alarm must be 0 thru 32767 MB\n");
+        break;
+      case kAlarmImages:
+        settings.alarms.image_minutes =
+            number_within(name, 0, 1440, "ERROR: Image alarm must be 0 thru 1440 minutes\n");
+        settings.alarms.sun_degrees =
+            number_within(name, -90, 90, "ERROR: Image alarm sun must be -90 thru 90 degrees\n");
         break;
     }
     if (!have_word_) have_word_ = read(word_);

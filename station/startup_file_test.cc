@@ -190,7 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"ElevationWithAUnit", "-site 78 16 520m", "ERROR: Unknown keyword '520m' in startup file 'PATH'\n", 1},
         FatalCase{"SiteValuesMissingAtTheEnd", "-site 78", "ERROR: Value expected after '-site' at the end of startup file 'PATH'\n", 255},
         FatalCase{"UtcOffsetBeyond14", "-utc_offset +15", "ERROR: UTC offset must be -14 thru 14 hours\n", 255},
-        FatalCase{"UtcOffsetAWord", "-utc_offset one", "ERROR: Decimal value expected, not 'one', in startup file 'PATH'\n", 255}),
+        FatalCase{"UtcOffsetAWord", "-utc_offset one", "ERROR: Decimal value expected, not 'one', in startup file 'PATH'\n", 255},
+        FatalCase{"BoardAlarmNegative", "-alarm_board -1", "ERROR: Board alarm must be 0 thru 1000 exchanges\n", 255},
+        FatalCase{"CcdAlarmTooWarm", "-alarm_ccd 60 30", "ERROR: CCD alarm must be -100 thru 50 degrees\n", 255},
+        FatalCase{"CcdAlarmMinutesMissing", "-alarm_ccd -20", "ERROR: Value expected after '-alarm_ccd' at the end of startup file 'PATH'\n", 255},
+        FatalCase{"DiskAlarmAWord", "-alarm_disk lots", "ERROR: Numeric value expected.\n", 255},
+        FatalCase{"ImageAlarmSunBelowTheNadir", "-alarm_images 10 -91", "ERROR: Image alarm sun must be -90 thru 90 degrees\n", 255}),
     qx_test::CaseNamedBy<&FatalCase::name>());
 // clang-format on
 
@@ -215,6 +220,29 @@ TEST_F(StartupFileTest, SiteAndUtcOffset) {
   EXPECT_DOUBLE_EQ(site.place.latitude, 31.5);
   read("-site 31.5 35.4 -420");
   EXPECT_DOUBLE_EQ(site.place.elevation, -420);
+}
+
+// The alarm thresholds come last: "-a" is still afb, "-al" the first of them; each has its
+// default until given, and 0 turns an alarm off.
+TEST_F(StartupFileTest, AlarmThresholds) {
+  const AlarmThresholds defaults;
+  EXPECT_EQ(defaults.board_exchanges, 3);
+  EXPECT_EQ(defaults.ccd_degrees, -20);
+  EXPECT_EQ(defaults.ccd_minutes, 30);
+  EXPECT_EQ(defaults.disk_mb, 100);
+  EXPECT_EQ(defaults.image_minutes, 10);
+  EXPECT_EQ(defaults.sun_degrees, -12);
+  read("-a 1 4 -tei 50 -40 -al 5 -alarm_c -25 45 -ALARM_D 0 -alarm_i 20 -6 -s 1 2\n");
+  EXPECT_EQ(afb::afb_table[1].id, 4);
+  EXPECT_EQ(afb::afb_table[1].tei_zero, -40);
+  const AlarmThresholds& a = settings.alarms;
+  EXPECT_EQ(a.board_exchanges, 5);
+  EXPECT_EQ(a.ccd_degrees, -25);
+  EXPECT_EQ(a.ccd_minutes, 45);
+  EXPECT_EQ(a.disk_mb, 0);
+  EXPECT_EQ(a.image_minutes, 20);
+  EXPECT_EQ(a.sun_degrees, -6);
+  EXPECT_EQ(settings.stop[1], 2);
 }
 
 TEST_F(StartupFileTest, QxbKnowsTheSiteKeywordsToo) {

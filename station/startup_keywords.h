@@ -11,8 +11,9 @@
 
 namespace station {
 
-// The site and the clock's offset come after the station's own keywords, so that every
-// word and prefix before them ("-s" is stop) means what it always meant.
+// The site, the clock's offset and the alarm thresholds come after the station's own
+// keywords, so that every word and prefix before them ("-s" is stop, "-a" afb) means what
+// it always meant.
 enum Keyword {
   kTemperatureLog,
   kLog,
@@ -24,12 +25,17 @@ enum Keyword {
   kAfb,
   kStop,
   kSite,
-  kUtcOffset
+  kUtcOffset,
+  kAlarmBoard,
+  kAlarmCcd,
+  kAlarmDisk,
+  kAlarmImages
 };
 inline constexpr const char* kKeywords[] = {
-    "temperature_log", "log", "qlook", "display", "interval",  "location",
-    "camera",          "afb", "stop",  "site",    "utc_offset"};
-static_assert(std::size(kKeywords) == kUtcOffset + 1);
+    "temperature_log", "log",         "qlook",     "display",    "interval",
+    "location",        "camera",      "afb",       "stop",       "site",
+    "utc_offset",      "alarm_board", "alarm_ccd", "alarm_disk", "alarm_images"};
+static_assert(std::size(kKeywords) == kAlarmImages + 1);
 
 enum CameraKeyword { kFilter, kLens, kAzimuth, kOperator };
 inline constexpr const char* kCameraKeywords[] = {"filter", "lens", "azimuth", "operator"};

@@ -21,5 +21,7 @@ bool temperature_log_write(const void* record);
 // Puts what was written on the disk.
 void temperature_log_commit();
 void temperature_log_close();
+// The log is on and its latest record did not go out whole.
+bool temperature_log_failing();
 
 }  // namespace station

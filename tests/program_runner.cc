@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 void exec_child(const std::string& program, const std::vector<std::string>& args,
                 const Environment& env) {
   if (!env.cwd.empty() && chdir(env.cwd.c_str()) != 0) _exit(126);
-  for (const char* v :
-       {"QX_LOG", "QX_IMAGE", "QX_SCRIPT", "QX_FILES", "QX_SIM", "QX_SCREEN", "COMSPEC"})
+  for (const char* v : {"QX_LOG", "QX_IMAGE", "QX_SCRIPT", "QX_FILES", "QX_SIM", "QX_SCREEN",
+                        "QX_STATUS", "COMSPEC"})
     unsetenv(v);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace qx_test {
 
@@ -21,7 +22,11 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 
 }  // namespace
 
-bool is_log(const std::string& path) { return starts_with(path, "LOG/"); }
+bool is_status(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  return starts_with(name, "QX_STATUS.JSON");
+}
+bool is_log(const std::string& path) { return starts_with(path, "LOG/") && !is_status(path); }
 bool is_image(const std::string& path) { return starts_with(path, "IMAGES/"); }
 
 void SiteTest::SetUp() {
@@ -74,6 +79,14 @@ void SiteTest::expect_whole(const Files& files) {
     if (name == "QX_DATA.DAT") {
       // Created empty at start-up; from the first image on, one whole record.
       EXPECT_TRUE(bytes.size() == 254 || bytes.empty()) << path << ": " << bytes.size();
+    } else if (name == "QX_STATUS.JSON") {
+      // Replaced whole: always one complete document (what a kill leaves beside it in
+      // QX_STATUS.JSON.new is never read).
+      const nlohmann::json status = nlohmann::json::parse(bytes, nullptr, false);
+      EXPECT_FALSE(status.is_discarded()) << path << " is not one whole document:\n" << bytes;
+      if (!status.is_discarded()) {
+        EXPECT_EQ(status.value("version", 0), 1) << path;
+      }
     } else if (name == "QX_TEMP.LOG") {
       EXPECT_EQ(bytes.size() % 228, 0u) << path;
     } else if (is_log(path)) {

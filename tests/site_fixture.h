@@ -29,12 +29,15 @@ class SiteTest : public StationTest {
   // `before` is the start of the same log in `after`.
   static void expect_kept(const Files& before, const Files& after);
   // The daily data file is one whole record (or still empty), the temperature log holds whole
-  // 228-byte records and the command log and the quick-look file whole lines.
+  // 228-byte records, the command log and the quick-look file whole lines, and the status
+  // file one whole document.
   static void expect_whole(const Files& files);
 };
 
-// "LOG/QX_CMND.LOG" and the like.
+// "LOG/QX_CMND.LOG" and the like (not the status file, which is replaced, not appended to).
 bool is_log(const std::string& path);
+// "LOG/QX_STATUS.JSON" and the new file beside it.
+bool is_status(const std::string& path);
 bool is_image(const std::string& path);
 
 }  // namespace qx_test

@@ -1,7 +1,8 @@
 // The service units as cmake --install lays them out (into a scratch prefix), checked by
 // systemd's own verifier: the service runs qx on the season script from the installed
 // station directory with the environment file, takes qx's normal end (255) as success,
-// waits for the time service; the timer starts it each day and after a boot.
+// waits for the time service; the timer starts it each day and after a boot; qxweb.service
+// runs the dashboard beside it from the same environment file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,19 +38,27 @@ TEST_F(SystemdUnitsTest, InstalledUnitsPassSystemdsVerifier) {
     EXPECT_NE(service.find(line + "\n"), std::string::npos) << line << " in\n" << service;
   for (const char* line : {"OnCalendar=*-*-* 12:00:00", "OnBootSec=", "WantedBy=timers.target"})
     EXPECT_NE(timer.find(line), std::string::npos) << line;
+  // qxweb beside it, on loopback unless the environment file says otherwise.
+  const std::string web = read_file(units + "qxweb.service");
+  for (const std::string& line :
+       {"ExecStart=" + prefix + "/bin/qxweb --listen ${QXWEB_LISTEN} $QXWEB_OPTIONS",
+        "EnvironmentFile=" + prefix + "/etc/qx/station.env", std::string("User=qx")})
+    EXPECT_NE(web.find(line + "\n"), std::string::npos) << line << " in\n" << web;
   // What the service starts and copies in is there.
-  for (const char* file : {"/bin/qx", "/bin/qxfile", "/share/qx/station/scripts/season",
-                           "/share/qx/station/files/QX_START.DAT"})
+  for (const char* file :
+       {"/bin/qx", "/bin/qxfile", "/bin/qxweb", "/share/qx/station/scripts/season",
+        "/share/qx/station/files/QX_START.DAT"})
     EXPECT_TRUE(fs::exists(prefix + file)) << file;
   const std::string env = read_file(prefix + "/etc/qx/station.env");
-  for (const char* line :
-       {"QX_FILES=", "QX_SCRIPT=", "QX_LOG=", "QX_IMAGE=", "QX_SEASON_SCRIPT=season"})
+  for (const char* line : {"QX_FILES=", "QX_SCRIPT=", "QX_LOG=", "QX_IMAGE=",
+                           "QX_SEASON_SCRIPT=season", "QXWEB_LISTEN=127.0.0.1:8080"})
     EXPECT_NE(env.find(std::string("\n") + line), std::string::npos) << line;
 
   // The verifier names every fault (an unknown key, a missing program) on its output.
   const Command verify =
       run_shell("systemd-analyze verify --man=no " + shell_quote(units + "qx-station.service") +
-                " " + shell_quote(units + "qx-station.timer") + " 2>&1");
+                " " + shell_quote(units + "qx-station.timer") + " " +
+                shell_quote(units + "qxweb.service") + " 2>&1");
   EXPECT_EQ(verify.status, 0) << verify.output;
   EXPECT_EQ(verify.output, "");
 }

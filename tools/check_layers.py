@@ -9,8 +9,8 @@ Every fault is printed as FILE:LINE: what is wrong; the exit status is 1 when th
     an entry that no longer matches an include is a fault too.
   - no include cycle between the station's components (a component is name.h with name.cc);
   - every tracked .h and .cc file is as clang-format (the tree's .clang-format) formats it.
-Unit tests (*_test.cc), the programs' *_main.cc, tests/, fuzz/, bench/ and qxfile/ may
-include anything. Usage: tools/check_layers.py [ROOT] (default: this checkout).
+Unit tests (*_test.cc), the programs' *_main.cc, tests/, fuzz/, bench/, qxfile/ and qxweb/
+may include anything. Usage: tools/check_layers.py [ROOT] (default: this checkout).
 """
 
 import os

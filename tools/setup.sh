@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libsdl2-dev ncompress libcli11-dev libcfitsio-dev fitsverify python3-astropy
-          libnova-dev systemd python3 clang-format ffmpeg)
+          libnova-dev systemd python3 clang-format ffmpeg
+          libcpp-httplib-dev libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients
+          chromium chromium-driver)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

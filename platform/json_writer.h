@@ -1,5 +1,6 @@
-// A minimal JSON writer for the tool's machine-readable output: objects, arrays, strings
-// (escaped), integers and numbers, written compactly in one line.
+// A minimal JSON writer for machine-readable outputs (the station's status file, the data
+// tool's listings): objects, arrays, strings (escaped), integers and numbers, written
+// compactly in one line.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qxfile {
+namespace platform {
 
 class JsonWriter {
  public:
@@ -34,4 +35,4 @@ class JsonWriter {
   bool after_key_ = false;
 };
 
-}  // namespace qxfile
+}  // namespace platform

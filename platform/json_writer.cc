@@ -1,11 +1,10 @@
 // JSON text with escaping and comma placement.
-#include "qxfile/json_writer.h"
+#include "platform/json_writer.h"
 
 #include <cmath>
+#include <cstdio>
 
-#include "qxfile/text.h"
-
-namespace qxfile {
+namespace platform {
 
 void JsonWriter::separate() {
   if (after_key_) {
@@ -26,7 +25,9 @@ void JsonWriter::quoted(std::string_view text) {
       out_ += '\\';
       out_ += c;
     } else if (u < 0x20 || u >= 0x7F) {
-      out_ += strprintf("\\u%04x", u);  // record texts are 8-bit; keep the byte value
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);  // record texts are 8-bit: the byte
+      out_ += escape;
     } else {
       out_ += c;
     }
@@ -83,14 +84,18 @@ JsonWriter& JsonWriter::value(int64_t number) {
 JsonWriter& JsonWriter::value(double number) {
   if (!std::isfinite(number)) return null();
   separate();
-  out_ += strprintf("%.10g", number);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", number);
+  out_ += text;
   return *this;
 }
 
 JsonWriter& JsonWriter::fixed(double number, int decimals) {
   if (!std::isfinite(number)) return null();
   separate();
-  out_ += strprintf("%.*f", decimals, number);
+  char text[352];  // the widest double in fixed notation, with its decimals
+  std::snprintf(text, sizeof text, "%.*f", decimals, number);
+  out_ += text;
   return *this;
 }
 
@@ -106,4 +111,4 @@ JsonWriter& JsonWriter::null() {
   return *this;
 }
 
-}  // namespace qxfile
+}  // namespace platform
