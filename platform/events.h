@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -26,9 +25,14 @@ class EventQueue {
   void clear();
 
  private:
-  using Key = std::pair<MicroTime, EventId>;
-  std::map<Key, std::function<void()>> events_;
-  std::unordered_map<EventId, MicroTime> when_;
+  struct Event {
+    MicroTime when;
+    EventId id;
+    std::function<void()> action;
+  };
+  // The models keep a handful of events at a time, and the machine looks at the first
+  // one at every platform call: a short vector, latest first, so the next one is last.
+  std::vector<Event> events_;
   EventId next_id_ = 1;
 };
 
