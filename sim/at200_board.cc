@@ -173,14 +173,13 @@ void At200Board::catch_up() {
   if (!host_moved_ && now < quiet_until_) return;
   dsp_.service(now);
   host_moved_ = false;
-  const std::optional<platform::MicroTime> when = dsp_.next_wake();
-  quiet_until_ = when.value_or(std::numeric_limits<platform::MicroTime>::max());
-  book_wake(when);
+  quiet_until_ = dsp_.next_step().value_or(std::numeric_limits<platform::MicroTime>::max());
+  book_wake(dsp_.next_wake());
 }
 
 void At200Board::book_wake(std::optional<platform::MicroTime> when) {
   if (wake_ != 0 && when == wake_at_) return;  // booked already
-  machine_.events.cancel(wake_);
+  if (wake_ != 0) machine_.events.cancel(wake_);
   wake_ = 0;
   if (when) {
     wake_at_ = *when;

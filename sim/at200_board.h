@@ -40,7 +40,11 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   // For tests.
   CcdModel& ccd() { return ccd_; }
   DspFirmware& dsp() { return dsp_; }
-  const PixelFifo& fifo() const { return fifo_; }
+  // The FIFO as of now (the DSP's conversions up to now in it).
+  const PixelFifo& fifo() {
+    catch_up();
+    return fifo_;
+  }
   uint8_t control() const { return regs_.control; }
   uint8_t rate() const { return regs_.rate; }
 

@@ -61,6 +61,10 @@ class DspFirmware {
   // Reacts to what the host has done and runs the script up to `now`.
   void service(platform::MicroTime now);
   // The next time at which the DSP does something on its own.
+  std::optional<platform::MicroTime> next_step() const;
+  // The same, past the conversions of a readout line: the moment for which the board
+  // books a wake. Conversions need none: whoever looks at the board brings them up to
+  // date, each at its own time, and no flag changes with them.
   std::optional<platform::MicroTime> next_wake() const;
 
   // For tests.
