@@ -42,11 +42,15 @@ class Cpu {
   void attach_interrupt_line(InterruptLine* line) { line_ = line; }
   // Takes pending hardware interrupts while the flag is on. The handler runs with
   // the flag off (as after an interrupt gate) and the flag is restored on return.
-  void deliver_pending();
+  void deliver_pending() {
+    if (if_ && !in_delivery_ && line_ && line_->asserted()) take_interrupts();
+  }
 
   void reset();
 
  private:
+  void take_interrupts();
+
   ConventionalMemory& memory_;
   std::array<InterruptHandler, 256> handlers_{};
   InterruptLine* line_ = nullptr;

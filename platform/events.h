@@ -19,6 +19,7 @@ class EventQueue {
   EventId schedule(MicroTime when, std::function<void()> action);
   void cancel(EventId id);  // harmless for an event already run or cancelled
   std::optional<MicroTime> next_due() const;
+  bool due(MicroTime now) const { return !events_.empty() && events_.back().when <= now; }
   // Runs, in time order (ties in scheduling order), every event due at or before `now`,
   // including events that the actions themselves schedule for no later than `now`.
   void run_due(MicroTime now);

@@ -36,8 +36,14 @@ void PortBus::detach(PortDevice* device) {
 }
 
 PortBus::Range* PortBus::find(uint16_t port) {
-  for (Range& r : ranges_)
-    if (port >= r.base && port < r.base + r.size) return &r;
+  auto holds = [port](const Range& r) { return port >= r.base && port < r.base + r.size; };
+  if (last_found_ < ranges_.size() && holds(ranges_[last_found_])) return &ranges_[last_found_];
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    if (holds(ranges_[i])) {
+      last_found_ = i;
+      return &ranges_[i];
+    }
+  }
   return nullptr;
 }
 

@@ -43,6 +43,7 @@ class PortBus {
   };
   Range* find(uint16_t port);
   std::vector<Range> ranges_;
+  size_t last_found_ = 0;  // where the last port was found: polls ask for it again
 };
 
 }  // namespace platform
