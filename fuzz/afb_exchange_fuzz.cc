@@ -98,6 +98,8 @@ void start_link() {
                           .tee_zero = -300,
                           .td_full = 400,
                           .td_zero = -200,
+                          .spare_full = 0,
+                          .spare_zero = 0,
                           .tcf_full = 300,
                           .tcf_zero = -600,
                           .tfw_full = 500,

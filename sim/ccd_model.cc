@@ -20,7 +20,6 @@ CcdModel::CcdModel(int camera, const CameraHead& head)
       head_(head),
       wells_(size_t{kLines} * kColumns, 0.0f),
       dark_since_(kLines, 0),
-      light_(size_t{kLines} * kColumns, 0.0f),
       random_state_(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1)) {}
 
 void CcdModel::clear(platform::MicroTime t) {
@@ -33,6 +32,7 @@ void CcdModel::clear(platform::MicroTime t) {
 
 void CcdModel::open_shutter(platform::MicroTime t) {
   if (shutter_open_) return;
+  light_.resize(size_t{kLines} * kColumns);  // made on the first opening: many runs never open
   if (light_source_) {
     light_source_(t, camera_, light_.data());
   } else {
