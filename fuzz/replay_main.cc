@@ -35,11 +35,12 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-// The scratch directory's files, by name, each with the digest of its bytes.
+// The scratch directory's files, by path, each with the digest of its bytes.
 void print_scratch_files() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(qx_fuzz::scratch_dir()))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(qx_fuzz::scratch_dir()))
+    if (entry.is_regular_file())
+      names.push_back(entry.path().lexically_relative(qx_fuzz::scratch_dir()).string());
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::vector<uint8_t> bytes = read_file((qx_fuzz::scratch_dir() + name).c_str());

@@ -36,6 +36,8 @@ constexpr auto kRunBudget = std::chrono::milliseconds(200);
 // Machine time between two looks at the budget.
 constexpr platform::MicroTime kBudgetCheck = 10'000;
 constexpr char kKeysFile[] = "console.keys";
+// The free-space figures a run sees, the same on every host.
+constexpr char kFixedDisk[] = "disk.mb = 40000/80000\n";
 
 struct ProgramEnded {
   int status;
@@ -129,10 +131,21 @@ void reset_program_state(const StationRun& run) {
 }  // namespace
 
 const std::string& scratch_dir() {
-  // Made on first use, removed at the end of the process.
+  // Made on first use (QX_FUZZ_SCRATCH names it for a replay, else a fresh temporary
+  // one), removed at the end of the process.
   struct ScratchDir {
     std::string path;
     ScratchDir() {
+      if (const char* chosen = std::getenv("QX_FUZZ_SCRATCH"); chosen && *chosen) {
+        std::error_code failed;
+        std::filesystem::create_directories(chosen, failed);
+        if (failed) {
+          std::fprintf(stderr, "fuzz harness: %s: %s\n", chosen, failed.message().c_str());
+          std::abort();
+        }
+        path = std::string(chosen) + "/";
+        return;
+      }
       std::string tmpl = (std::filesystem::temp_directory_path() / "qx-fuzz-XXXXXX").string();
       if (!mkdtemp(tmpl.data())) {
         std::perror("fuzz harness: mkdtemp");
@@ -166,7 +179,7 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
 sim::StationMachine& build_machine(const StationRun& run) {
   platform::Settings settings;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
-                     "\nscreen.window = 0\n" + run.sim_settings;
+                     "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
   const bool readable = settings.load_text(text, "fuzz settings");
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";

@@ -44,7 +44,8 @@ sim::StationMachine& build_machine(const StationRun& run);
 // start-up with the startup file of the scratch directory).
 void start_station(const StationRun& run);
 
-// The scratch directory, with a trailing '/'; emptied before each run.
+// The scratch directory (QX_FUZZ_SCRATCH, or a fresh temporary one), with a trailing '/';
+// emptied before each run.
 const std::string& scratch_dir();
 
 // Inputs naming a parent directory ("..") could reach files outside the scratch directory;
