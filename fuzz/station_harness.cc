@@ -131,8 +131,8 @@ void reset_program_state(const StationRun& run) {
 }  // namespace
 
 const std::string& scratch_dir() {
-  // Made on first use (QX_FUZZ_SCRATCH names it for a replay, else a fresh temporary
-  // one), removed at the end of the process.
+  // Made on first use (QX_FUZZ_SCRATCH names it for a replay, else a fresh one in /dev/shm
+  // or the temporary directory), removed at the end of the process.
   struct ScratchDir {
     std::string path;
     ScratchDir() {
@@ -146,7 +146,13 @@ const std::string& scratch_dir() {
         path = std::string(chosen) + "/";
         return;
       }
-      std::string tmpl = (std::filesystem::temp_directory_path() / "qx-fuzz-XXXXXX").string();
+      // In memory where the host has it: making and removing files on a disk costs more
+      // than a whole run of the reader.
+      std::error_code no_memory_fs;
+      const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm", no_memory_fs)
+                                               ? "/dev/shm"
+                                               : std::filesystem::temp_directory_path();
+      std::string tmpl = (parent / "qx-fuzz-XXXXXX").string();
       if (!mkdtemp(tmpl.data())) {
         std::perror("fuzz harness: mkdtemp");
         std::abort();

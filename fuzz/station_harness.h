@@ -44,7 +44,7 @@ sim::StationMachine& build_machine(const StationRun& run);
 // start-up with the startup file of the scratch directory).
 void start_station(const StationRun& run);
 
-// The scratch directory (QX_FUZZ_SCRATCH, or a fresh temporary one), with a trailing '/';
+// The scratch directory (QX_FUZZ_SCRATCH, or a fresh one in memory), with a trailing '/';
 // emptied before each run.
 const std::string& scratch_dir();
 
