@@ -36,8 +36,9 @@ constexpr auto kRunBudget = std::chrono::milliseconds(200);
 // Machine time between two looks at the budget.
 constexpr platform::MicroTime kBudgetCheck = 10'000;
 constexpr char kKeysFile[] = "console.keys";
-// The free-space figures a run sees, the same on every host.
-constexpr char kFixedDisk[] = "disk.mb = 40000/80000\n";
+// The free-space figures a run sees, the same on every host; the scratch files need no
+// wait for the disk (their order of writes stays).
+constexpr char kFixedDisk[] = "disk.mb = 40000/80000\ndisk.flush = 0\n";
 
 struct ProgramEnded {
   int status;
@@ -77,7 +78,8 @@ void write_scratch_file(const std::string& name, const std::string& content) {
   std::ofstream(scratch_dir() + name, std::ios::binary) << content;
 }
 
-// The console reads the keys from a file, or from a pipe kept open when they never end.
+// The console reads the keys from a file, or from a pipe kept open when they never end
+// (no descriptor when there are none and they never end).
 // Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
 void open_console(const StationRun& run) {
   static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
@@ -87,7 +89,9 @@ void open_console(const StationRun& run) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
-  if (run.keys_end) {
+  if (!run.keys_end && run.keys.empty()) {
+    // No input descriptor at all: the console then never has a key, at no host call.
+  } else if (run.keys_end) {
     write_scratch_file(kKeysFile, run.keys);
     in_fd = open((scratch_dir() + kKeysFile).c_str(), O_RDONLY);
   } else {
