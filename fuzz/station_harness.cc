@@ -187,9 +187,18 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
 }
 
 sim::StationMachine& build_machine(const StationRun& run) {
-  platform::Settings settings;
+  static std::string reusable_settings;  // those of the machine that runs may share
+  static sim::StationMachine* reusable = nullptr;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
+  if (run.models_unmet && reusable && text == reusable_settings) {
+    platform::Machine& m = platform::machine();
+    m.events.clear();
+    m.clock.use_virtual(*platform::parse_civil(run.clock_start.c_str()));
+    check_budget_every(m);
+    return *reusable;
+  }
+  platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
@@ -197,6 +206,8 @@ sim::StationMachine& build_machine(const StationRun& run) {
     std::fprintf(stderr, "fuzz harness: bad simulator settings: %s\n", problem.c_str());
     std::abort();
   }
+  reusable_settings = run.models_unmet ? text : "";
+  reusable = run.models_unmet ? &built.machine : nullptr;
   check_budget_every(platform::machine());
   return built.machine;
 }
