@@ -34,7 +34,7 @@ namespace {
 
 constexpr auto kRunBudget = std::chrono::milliseconds(200);
 // Machine time between two looks at the budget.
-constexpr platform::MicroTime kBudgetCheck = 10'000;
+constexpr platform::MicroTime kBudgetCheck = 100'000;
 constexpr char kKeysFile[] = "console.keys";
 // The free-space figures a run sees, the same on every host; the scratch files need no
 // wait for the disk (their order of writes stays).
@@ -79,7 +79,7 @@ void write_scratch_file(const std::string& name, const std::string& content) {
 }
 
 // The console reads the keys from a file, or from a pipe kept open when they never end
-// (no descriptor when there are none and they never end).
+// (/dev/null when there are none, no descriptor when there are none and they never end).
 // Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
 void open_console(const StationRun& run) {
   static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
@@ -91,6 +91,8 @@ void open_console(const StationRun& run) {
   }
   if (!run.keys_end && run.keys.empty()) {
     // No input descriptor at all: the console then never has a key, at no host call.
+  } else if (run.keys.empty()) {
+    in_fd = open("/dev/null", O_RDONLY);  // input at its end from the start
   } else if (run.keys_end) {
     write_scratch_file(kKeysFile, run.keys);
     in_fd = open((scratch_dir() + kKeysFile).c_str(), O_RDONLY);
