@@ -3,6 +3,8 @@
 // console output (the harness echoes it here), and an end line with the digest of what the
 // run observed and of each file it left in the scratch directory. An input gives the same
 // block whether it runs alone or after others, unless state leaks from one run to the next.
+// A run's host-time budget is two minutes here (QX_FUZZ_BUDGET_MS), not the fuzzer's 200 ms,
+// so that what a run does never depends on how busy the host is.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +55,7 @@ void print_scratch_files() {
 
 int main(int argc, char** argv) {
   setenv("QX_FUZZ_ECHO", "1", 1);
+  setenv("QX_FUZZ_BUDGET_MS", "120000", 0);  // a run's end never hangs on the host's speed
   for (int i = 1; i < argc; ++i) {
     const std::vector<uint8_t> input = read_file(argv[i]);
     std::printf("== begin %s\n", argv[i]);

@@ -33,6 +33,16 @@ namespace qx_fuzz {
 namespace {
 
 constexpr auto kRunBudget = std::chrono::milliseconds(200);
+
+// QX_FUZZ_BUDGET_MS replaces the budget (a replay's, on a host of any speed).
+std::chrono::milliseconds run_budget() {
+  static const std::chrono::milliseconds span = [] {
+    const char* text = std::getenv("QX_FUZZ_BUDGET_MS");
+    const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+    return ms > 0 ? std::chrono::milliseconds(ms) : kRunBudget;
+  }();
+  return span;
+}
 // Machine time between two looks at the budget.
 constexpr platform::MicroTime kBudgetCheck = 100'000;
 constexpr char kKeysFile[] = "console.keys";
@@ -61,7 +71,7 @@ void check_budget_every(platform::Machine& m) {
 }
 
 RunEnd guarded(const std::function<void()>& code, bool with_budget) {
-  if (with_budget) budget().arm(kRunBudget);
+  if (with_budget) budget().arm(run_budget());
   RunEnd end = RunEnd::kReturned;
   try {
     code();
