@@ -167,11 +167,12 @@ void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
   catch_up();
 }
 
-void At200Board::catch_up() {
-  const platform::MicroTime now = machine_.clock.now();
-  // Until its next own action the DSP reacts only to what the host does.
-  if (!host_moved_ && now < quiet_until_) return;
-  dsp_.service(now);
+void At200Board::serve_dsp() {
+  if (host_moved_) {
+    dsp_.service(machine_.clock.now());
+  } else {
+    dsp_.advance(machine_.clock.now());
+  }
   host_moved_ = false;
   quiet_until_ = dsp_.next_step().value_or(std::numeric_limits<platform::MicroTime>::max());
   book_wake(dsp_.next_wake());

@@ -65,8 +65,12 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   };
 
   // Brings the DSP and its CCD up to the current time, letting the DSP react to what the
-  // host has done, and books its next own action. Called before and after every access.
-  void catch_up();
+  // host has done, and books its next own action. Called before and after every access;
+  // until its next own action the DSP reacts only to what the host does.
+  void catch_up() {
+    if (host_moved_ || machine_.clock.now() >= quiet_until_) serve_dsp();
+  }
+  void serve_dsp();
   void book_wake(std::optional<platform::MicroTime> when);
   uint8_t read_isr() const;
   uint8_t read_fifo_status() const;
