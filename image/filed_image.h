@@ -21,7 +21,7 @@ struct FiledImage {
   double exposure_seconds = 0;  // exposure time
   uint32_t centre_mean = 0;     // as in the quick-look line
   double saturated_fraction = 0;
-  platform::MicroTime filed_at = 0;  // machine time
+  platform::MicroTime filed_at = 0;  // the PC's date and time
 };
 
 // Per camera (0 and 1); none until the camera's first file.

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/host_time.h"
 #include "platform/machine_time.h"
 #include "platform/pc.h"
 
