@@ -32,7 +32,8 @@ constexpr int64_t kDay = 86400;
 // How long after a command's echo the test steps the clock: well inside the wait that
 // follows (which the command log's order then proves).
 constexpr auto kStepDelay = std::chrono::seconds(2);
-// Beyond the time a wait asked for, what a busy host may add.
+// Beyond the time a wait asked for, what a busy host may add. Steps back are larger, so a
+// wait that a step stretched shows.
 constexpr double kSlack = 60;
 
 double seconds_since(Clock::time_point t) {
@@ -156,10 +157,10 @@ struct StepCase {
 
 // clang-format off
 const StepCase kSleepSteps[] = {
-    {"20 s forward", 20}, {"20 s back", -20}, {"an hour forward", 3600}, {"a day back", -kDay},
+    {"90 s forward", 90}, {"90 s back", -90}, {"an hour forward", 3600}, {"a day back", -kDay},
 };
 const StepCase kExposureSteps[] = {
-    {"20 s back", -20}, {"an hour forward", 3600}, {"an hour back", -3600},
+    {"90 s back", -90}, {"an hour forward", 3600}, {"an hour back", -3600},
     {"a day forward", kDay},
 };
 const StepCase kReadoutSteps[] = {{"a day forward", kDay}, {"an hour back", -3600}};
