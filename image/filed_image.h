@@ -28,6 +28,9 @@ struct FiledImage {
 const std::optional<FiledImage>& last_filed_image(int camera);
 // Records `camera`'s new file, then calls the hook.
 void note_image_filed(int camera, FiledImage image);
+// The host clock stepped by `by`: the filing times move with it onto the new clock (the
+// files keep their names and headers).
+void shift_filed_times(platform::MicroTime by);
 
 using ImageFiledHook = void (*)();
 // nullptr (the default): none.

@@ -140,6 +140,11 @@ void stop_status_file() {
 }
 
 void note_clock_step(const platform::ClockStep& step) {
+  // The times the alarms count from move onto the new clock with it.
+  g_status.started += step.size;
+  g_status.alarms.shift(step.seconds);
+  image::shift_filed_times(step.size);
+  g_status.sun_minute = -1;
   ++g_status.clock_steps;
   g_status.last_step = step;
   g_status.due = true;

@@ -28,7 +28,8 @@ void write_status_file();
 void stop_status_file();
 
 // For the layer that watches the host clock: it stepped, and the PC's date and time
-// followed. Counted in the file, which is written at the next pass.
+// followed. Counted in the file, which is written at the next pass; the station's start,
+// the alarms' times and the last images' filing times move onto the new clock.
 void note_clock_step(const platform::ClockStep& step);
 
 // The file's DOS path; empty before start_status_file.
