@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/param_names.h"
+
 namespace platform {
 namespace {
 
@@ -61,12 +63,8 @@ TEST_P(ClockStepTest, StepsAreTheJumpsOfRealTimeOverMonotonicTime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ClockStepTest, testing::ValuesIn(kCases), [](const auto& test) {
-  std::string name = test.param.name;
-  for (char& c : name)
-    if (c == ' ') c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ClockStepTest, testing::ValuesIn(kCases),
+                         qx_test::CaseNamedBy<&Case::name>());
 
 }  // namespace
 }  // namespace platform
