@@ -23,9 +23,16 @@ struct InterruptVector {
 class InterruptLine {
  public:
   virtual ~InterruptLine() = default;
-  virtual bool asserted() const = 0;
+  // The INTR level, which the controller keeps up to date (the CPU looks at every call).
+  bool asserted() const { return asserted_; }
   // Interrupt-acknowledge cycle: returns the vector number and marks it in service.
   virtual uint8_t acknowledge() = 0;
+
+ protected:
+  void set_asserted(bool level) { asserted_ = level; }
+
+ private:
+  bool asserted_ = false;
 };
 
 class Cpu {
