@@ -71,6 +71,21 @@ std::span<const uint8_t> InputFile::next(std::string* error) {
   }
 }
 
+size_t InputFile::read_at(uint64_t offset, std::span<uint8_t> bytes, std::string* error) const {
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd_, bytes.data() + got, bytes.size() - got, off_t(offset + got));
+    if (n == 0) break;
+    if (n > 0) {
+      got += size_t(n);
+    } else if (errno != EINTR) {
+      *error = strprintf("cannot read: %s", std::strerror(errno));
+      return 0;
+    }
+  }
+  return got;
+}
+
 std::string already_exists_message(const std::string& path) {
   return path + " already exists; not replaced (--force replaces it)";
 }

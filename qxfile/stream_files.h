@@ -25,6 +25,10 @@ class InputFile {
   // The next chunk (valid until the next call); empty at the end, or on an error, when
   // `error` is set ("cannot read: reason").
   std::span<const uint8_t> next(std::string* error);
+  // Reads into `bytes` from byte `offset` of a regular file, whatever next() has read, and
+  // from any thread; the bytes read (fewer at the end, none on an error, when `error` is
+  // set as for next()).
+  size_t read_at(uint64_t offset, std::span<uint8_t> bytes, std::string* error) const;
 
  private:
   int fd_ = -1;
