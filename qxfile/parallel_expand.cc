@@ -2,10 +2,10 @@
 #include "qxfile/parallel_expand.h"
 
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "image/lzw_codec.h"
@@ -59,7 +59,8 @@ struct Expander {
   std::unique_ptr<uint8_t[]> stream;
 
   static std::unique_ptr<Expander> make() {
-    auto e = std::make_unique<Expander>();
+    std::unique_ptr<Expander> e(new (std::nothrow) Expander);
+    if (!e) return nullptr;
     e->decoder = image::LzwDecoder::create(
         [raw = e.get()](std::span<const uint8_t> piece) {
           raw->target->insert(raw->target->end(), piece.begin(), piece.end());
@@ -87,9 +88,13 @@ bool expand_in_parallel(const InputFile& in, OutputFile& out, unsigned jobs, uin
   std::atomic<bool> stopped{false};  // the stream's end, or an error: nothing more to expand
   Pool<Expander> expanders(Expander::make);
   Pool<Output> outputs([]() -> std::unique_ptr<Output> {
-    auto o = std::make_unique<Output>();
-    o->reserve(kLargestOutput);
-    return o;
+    try {
+      auto o = std::make_unique<Output>();
+      o->reserve(kLargestOutput);
+      return o;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   });
 
   auto work = [&](size_t i) -> Expanded {
