@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,17 +58,21 @@ bool InputFile::open(const std::string& path, std::string* error) {
   }
   size_ = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  buffer_.reset(new uint8_t[kChunk]);
   return true;
 }
 
 std::span<const uint8_t> InputFile::next(std::string* error) {
+  if (!buffer_) buffer_.reset(new uint8_t[kChunk]);
+  return {buffer_.get(), next_into({buffer_.get(), kChunk}, error)};
+}
+
+size_t InputFile::next_into(std::span<uint8_t> bytes, std::string* error) {
   for (;;) {
-    ssize_t n = read(fd_, buffer_.get(), kChunk);
-    if (n >= 0) return {buffer_.get(), size_t(n)};
+    ssize_t n = read(fd_, bytes.data(), std::min(bytes.size(), kChunk));
+    if (n >= 0) return size_t(n);
     if (errno == EINTR) continue;
     *error = strprintf("cannot read: %s", std::strerror(errno));
-    return {};
+    return 0;
   }
 }
 

@@ -25,6 +25,8 @@ class InputFile {
   // The next chunk (valid until the next call); empty at the end, or on an error, when
   // `error` is set ("cannot read: reason").
   std::span<const uint8_t> next(std::string* error);
+  // The same into the caller's buffer (at most kChunk bytes are read): the bytes read.
+  size_t next_into(std::span<uint8_t> bytes, std::string* error);
   // Reads into `bytes` from byte `offset` of a regular file, whatever next() has read, and
   // from any thread; the bytes read (fewer at the end, none on an error, when `error` is
   // set as for next()).
@@ -33,7 +35,7 @@ class InputFile {
  private:
   int fd_ = -1;
   uint64_t size_ = 0;
-  std::unique_ptr<uint8_t[]> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // for next(), made at its first call
 };
 
 // "-" stands for standard output, written straight through.
