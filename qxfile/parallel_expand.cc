@@ -1,6 +1,7 @@
 // Dictionaries expanded on worker threads and written in order, the rest streamed.
 #include "qxfile/parallel_expand.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@ constexpr size_t kDictionaryBytes = image::kDictionaryBits / 8 + 2;
 // Output of one dictionary that a worker keeps; a sky frame's dictionaries give about 80 KB,
 // one that gives more is expanded on the calling thread.
 constexpr size_t kLargestOutput = 1 << 20;
+// Workers for one stream: the calling thread writes out what about four of them expand
+// (the disk's page cache takes a stream at about the speed of four decoders), so more only
+// add threads, memory and page faults.
+constexpr unsigned kMostWorkers = 4;
 
 // Objects handed between threads and used again, so their memory is touched once.
 template <typename T>
@@ -158,7 +163,7 @@ bool expand_in_parallel(const InputFile& in, OutputFile& out, unsigned jobs, uin
     }
   };
 
-  in_order<Expanded>(count, jobs, work, [&](size_t i, Expanded& d) {
+  in_order<Expanded>(count, std::min(jobs, kMostWorkers), work, [&](size_t i, Expanded& d) {
     const uint64_t first = i * image::kDictionaryBits;
     if (!stopped && fresh == first && d.whole) {
       stopped = !sink(*d.bytes);

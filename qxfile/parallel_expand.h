@@ -13,9 +13,9 @@
 
 namespace qxfile {
 
-// Expands the regular file `in` into `out` on up to `jobs` worker threads. The bytes read
-// (as the streaming expansion reads them, chunk by chunk up to the end code) and written,
-// or `error` set ("damaged LZW data: ...", or the file's own read or write error).
+// Expands the regular file `in` into `out` on up to `jobs` worker threads (at most four).
+// The bytes read (as the streaming expansion reads them, chunk by chunk up to the end code)
+// and written, or `error` set ("damaged LZW data: ...", or the file's read or write error).
 bool expand_in_parallel(const InputFile& in, OutputFile& out, unsigned jobs, uint64_t* in_bytes,
                         uint64_t* out_bytes, std::string* error);
 
