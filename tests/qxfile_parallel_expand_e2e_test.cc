@@ -116,13 +116,14 @@ TEST(QxfileParallelExpandE2E, WithoutRoomForThreadsTheStreamStillExpands) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
 #else
-  // 48 MB of address space, of which the program and its libraries take 41: no worker's
-  // stack fits, so the calling thread expands every dictionary itself.
+  // Threads' stacks of 64 MB in 24 MB of address space (of which the program and its
+  // libraries take 12): no worker starts, so the calling thread expands every dictionary.
   TempDir temp("qxfile-parallel-limited");
   const Bytes sky = sky_frames(12);
   write_bytes(temp.path() + "/N1502030.000", image::lzw_compress(sky));
   write_bytes(temp.path() + "/sky.raw", sky);
-  Command run = run_shell("cd " + temp.path() + " && ulimit -v 48000 && " + program_path("qxfile") +
+  Command run = run_shell("cd " + temp.path() + " && ulimit -v 24000 && ulimit -s 65536 && " +
+                          program_path("qxfile") +
                           " -j 8 expand N1502030.000 && cmp A1502030.000 sky.raw && echo same");
   EXPECT_EQ(run.output,
             "N1502030.000 -> A1502030.000: " + std::to_string(image::lzw_compress(sky).size()) +
