@@ -219,7 +219,7 @@ bool DosFile::commit() {
   m.tick();
   const bool faults = !m.file_faults.empty();
   if (faults && m.file_faults.fail(FileFaults::Operation::kCommit, host_path_)) return false;
-  if (fsync(fd_) != 0) return false;
+  if (m.flush_to_disk && fsync(fd_) != 0) return false;
   if (!new_path_.empty()) {
     if (faults && m.file_faults.fail(FileFaults::Operation::kRename, host_path_)) return false;
     if (::rename(new_path_.c_str(), host_path_.c_str()) != 0) return false;
@@ -227,7 +227,7 @@ bool DosFile::commit() {
     created_ = true;  // the name now leads to a new file
   }
   if (created_) {
-    if (!sync_directory_of(host_path_)) return false;
+    if (m.flush_to_disk && !sync_directory_of(host_path_)) return false;
     created_ = false;
   }
   return true;

@@ -42,6 +42,10 @@ class Machine {
     uint64_t free, total;
   };
   std::optional<DiskMegabytes> fixed_disk_mb;
+  // Whether a file's commit puts it on the disk (fsync of the file and of its directory).
+  // Only a virtual clock may run without: the writes and renames keep their order, only
+  // the wait for the disk goes.
+  bool flush_to_disk = true;
   FileFaults file_faults;
 
   // One platform call (or `calls` of them, for a block transfer).
