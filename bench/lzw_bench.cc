@@ -171,10 +171,14 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
   std::string nn = "exec compress -f " + (dir / "nn").string() + "/A*";
   std::string nnx = "exec " + uncompress + " -f " + (dir / "nn").string() + "/*.Z";
 
+  // Every output is new, as a user's usually is: replacing a file costs the file system
+  // more (ext4 writes a file renamed over another, or truncated and rewritten, at once).
+  auto fresh = [&](const char* output) { fs::remove_all(dir / output); };
   ProcessCost qc, nc, qe, ne, nqc, nnc, nqe, nne;
   for (int round = 0; round < kProcessRounds; ++round) {
-    run_timed(q, qc), run_timed(n, nc), run_timed(qx, qe), run_timed(nx, ne);
-    run_timed(nq, nqc), run_timed(nqx, nqe);
+    fresh("q.lzw"), run_timed(q, qc), fresh("n.Z"), run_timed(n, nc);
+    fresh("q.back"), run_timed(qx, qe), fresh("n.back"), run_timed(nx, ne);
+    fresh("qn"), run_timed(nq, nqc), fresh("qb"), run_timed(nqx, nqe);
     run(copy);
     run_timed(nn, nnc), run_timed(nnx, nne);
   }

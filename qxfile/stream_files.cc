@@ -96,9 +96,9 @@ std::string already_exists_message(const std::string& path) {
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0 || temporary_.empty()) return;
+  if (fd_ < 0 || fd_ == STDOUT_FILENO) return;
   close(fd_);
-  unlink(temporary_.c_str());
+  if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
 bool OutputFile::open(const std::string& path, std::string* error) {
@@ -106,6 +106,15 @@ bool OutputFile::open(const std::string& path, std::string* error) {
   if (path == "-") {
     fd_ = STDOUT_FILENO;
     return true;
+  }
+  // A file without a name takes one step in the directory, where a temporary name takes
+  // two (create, rename): files written side by side wait less on their directory.
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (linkable) {
+    fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    if (unnamed_) return true;
   }
   temporary_ = temporary_name(path);
   fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -130,14 +139,18 @@ bool OutputFile::write(std::span<const uint8_t> bytes, std::string* error) {
 }
 
 bool OutputFile::commit(bool replace, std::string* error) {
-  if (temporary_.empty()) return true;  // standard output
-  int fd = fd_;
+  if (fd_ == STDOUT_FILENO) return true;
+  bool done = unnamed_ ? commit_unnamed(replace, error) : commit_temporary(replace, error);
   fd_ = -1;
-  if (close(fd) != 0) {
+  temporary_.clear();
+  return done;
+}
+
+bool OutputFile::commit_temporary(bool replace, std::string* error) {
+  if (close(fd_) != 0) {
     *error = strprintf("cannot write %s: %s", path_.c_str(), std::strerror(errno));
   } else if (replace ? std::rename(temporary_.c_str(), path_.c_str()) == 0
                      : rename_no_replace(temporary_.c_str(), path_.c_str())) {
-    temporary_.clear();
     return true;
   } else {
     *error = errno == EEXIST && !replace
@@ -145,7 +158,31 @@ bool OutputFile::commit(bool replace, std::string* error) {
                  : strprintf("cannot write %s: %s", path_.c_str(), std::strerror(errno));
   }
   unlink(temporary_.c_str());
-  temporary_.clear();
+  return false;
+}
+
+bool OutputFile::commit_unnamed(bool replace, std::string* error) {
+  // The file gets its name through its descriptor's entry in /proc, which any process may
+  // link (a link from the descriptor itself needs a privilege); where it is to replace a
+  // file, a temporary name first, as the descriptor must be closed before the file counts.
+  std::string self = strprintf("/proc/self/fd/%d", fd_);
+  std::string name = replace ? temporary_name(path_) : path_;
+  bool named = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  int failure = named ? 0 : errno;  // EEXIST where a file has the name
+  if (close(fd_) != 0 && named) {
+    failure = errno;
+    unlink(name.c_str());
+    named = false;
+  }
+  if (named && replace && std::rename(name.c_str(), path_.c_str()) != 0) {
+    failure = errno;
+    unlink(name.c_str());
+    named = false;
+  }
+  if (named) return true;
+  *error = failure == EEXIST && !replace
+               ? already_exists_message(path_)
+               : strprintf("cannot write %s: %s", path_.c_str(), std::strerror(failure));
   return false;
 }
 

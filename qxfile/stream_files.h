@@ -1,5 +1,6 @@
 // Files streamed through fixed buffers: an input read chunk by chunk, and an output
-// written under a temporary name beside it and given its own name only when it is whole,
+// written as a file without a name in its directory (or, where the file system has no such
+// files, under a temporary name beside it) and given its own name only when it is whole,
 // so a reader never sees half a file and a failed step leaves nothing behind.
 #pragma once
 
@@ -46,7 +47,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // an output not committed is removed
 
-  // Creates the temporary file; false with `error` set ("cannot create PATH: reason").
+  // Creates the file without its name; false with `error` set ("cannot create PATH:
+  // reason").
   bool open(const std::string& path, std::string* error);
   // False with `error` set ("cannot write PATH: reason").
   bool write(std::span<const uint8_t> bytes, std::string* error);
@@ -55,8 +57,12 @@ class OutputFile {
   bool commit(bool replace, std::string* error);
 
  private:
-  std::string path_, temporary_;
+  bool commit_temporary(bool replace, std::string* error);
+  bool commit_unnamed(bool replace, std::string* error);
+
+  std::string path_, temporary_;  // temporary_: the name it is written under, if any
   int fd_ = -1;
+  bool unnamed_ = false;  // no name yet (O_TMPFILE): nothing to remove if not committed
 };
 
 // "PATH already exists; not replaced (--force replaces it)"
