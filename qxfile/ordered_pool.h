@@ -42,6 +42,7 @@ void in_order(size_t count, unsigned jobs, const std::function<Result(size_t)>& 
       room_made.wait(lock, [&] { return next >= count || next < taken + ahead; });
       if (next >= count) return;
       size_t i = next++;
+      if (next == count) room_made.notify_all();  // the workers waiting for room can end
       lock.unlock();
       Result r = work(i);
       lock.lock();
