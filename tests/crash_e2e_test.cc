@@ -1,10 +1,11 @@
 // Crash safety of the real qx: an observing session (both cameras, an image each every
 // half minute, compression on camera 1, the temperature log and quick looks) is killed
-// with SIGKILL at random moments and started again the same day, many times over. After
-// every kill no image file is overwritten or cut, no sequence number is used twice, the
-// daily data file is one whole record whose counters lie beyond every number on disk,
-// and the logs hold only whole records and lines. QX_CRASH_KILLS and QX_CRASH_SEED set
-// the number of kills (40) and the random seed (a fresh one, printed).
+// with SIGKILL at random moments and started again a few minutes later, many times over,
+// through the night and across midnight into the following evenings. After every kill no
+// image file is overwritten or cut, no number of a day is used twice, the daily data file
+// is one whole record whose counters lie beyond every number of its day on disk, and the
+// logs hold only whole records and lines. QX_CRASH_KILLS and QX_CRASH_SEED set the number
+// of kills (40, which run across one midnight) and the random seed (a fresh one, printed).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,6 +36,25 @@ std::string image_number(const std::string& path) {
   return p.parent_path().string() + "/" + p.filename().string().substr(1);
 }
 
+// The day of the month an image file's name carries (LddcfSSS.nnn).
+int image_day(const std::string& path) {
+  return std::stoi(fs::path(path).filename().string().substr(1, 2));
+}
+
+// The start of run `run`: the first at 23:00 on the 15th, each a few minutes after the one
+// before, through the night until 06:00 and on from 20:00 the next evening.
+std::string run_start(long run) {
+  constexpr long kStep = 3, kFirst = 23 * 60, kNightStart = 20 * 60, kNightMinutes = 10 * 60;
+  const long from_first_evening = kFirst - kNightStart + run * kStep;
+  const long night = from_first_evening / kNightMinutes;
+  const long minute = kNightStart + from_first_evening % kNightMinutes;
+  const long day = 15 + night + minute / (24 * 60);
+  char start[48];
+  std::snprintf(start, sizeof start, "2026-03-%02ld %02ld:%02ld:00", day, minute / 60 % 24,
+                minute % 60);
+  return start;
+}
+
 long env_number(const char* name, long fallback) {
   const char* text = std::getenv(name);
   return text && *text ? std::strtol(text, nullptr, 10) : fallback;
@@ -49,28 +69,29 @@ class CrashProgramTest : public SiteTest {
     std::set<std::string> used_before;
     for (const auto& [path, bytes] : before)
       if (is_image(path)) used_before.insert(image_number(path));
-    std::map<std::string, int> highest;  // per directory, the highest number on disk
+    // Per directory and day, the highest number on disk.
+    std::map<std::pair<std::string, int>, int> highest;
     for (const auto& [path, bytes] : after) {
       if (!is_image(path)) continue;
       // Only the run that wrote an image compresses it, so a new file never carries a
-      // number that was on disk before.
+      // number of its day that was on disk before.
       if (!before.count(path) && used_before.count(image_number(path)))
         ADD_FAILURE() << path << " reuses a number of an earlier run";
-      const std::string dir = fs::path(path).parent_path().string();
-      highest[dir] = std::max(highest[dir], std::stoi(path.substr(path.size() - 3)));
+      const std::pair key{fs::path(path).parent_path().string(), image_day(path)};
+      highest[key] = std::max(highest[key], std::stoi(path.substr(path.size() - 3)));
     }
     const std::string& data = after.at("FILES/QX_DATA.DAT");
     if (data.size() != sizeof(station::DataRecord)) return;
     station::DataRecord record;
     std::memcpy(&record, data.data(), sizeof record);
-    EXPECT_EQ(record.date.day, 15);
+    // The record counts the images of its own day.
     const std::pair<const char*, int16_t> counters[] = {
         {"IMAGES/AURORAL/CAM0/FILT2", record.auroral_seq[0 * 5 + 2]},
         {"IMAGES/AURORAL/CAM1/FILT1", record.auroral_seq[1 * 5 + 1]},
     };
     for (const auto& [dir, next] : counters)
-      if (highest.count(dir)) {
-        EXPECT_GT(next, highest[dir]) << dir;
+      if (auto day = highest.find({dir, record.date.day}); day != highest.end()) {
+        EXPECT_GT(next, day->second) << dir << " on the " << int(record.date.day);
       }
   }
 };
@@ -87,11 +108,9 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   Files before = station_files();
   for (long run = 0; run < kills; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    // Each run starts a little later the same evening.
-    const long minute = 21 * 60 + 2 * run;
-    char start[48];
-    std::snprintf(start, sizeof start, "2026-03-15 %02ld:%02ld:00", minute / 60 % 24, minute % 60);
-    use_settings("", start);
+    const std::string start = run_start(run);
+    SCOPED_TRACE("started " + start);
+    use_settings("", start.c_str());
     {
       PtySession station("qx", {"-X", "obs"}, env());
       // Reads its output meanwhile, so that it never waits on a full terminal.
