@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+
+#include "station/data_file.h"
 
 namespace qx_test {
 
@@ -28,6 +33,32 @@ bool is_status(const std::string& path) {
 }
 bool is_log(const std::string& path) { return starts_with(path, "LOG/") && !is_status(path); }
 bool is_image(const std::string& path) { return starts_with(path, "IMAGES/"); }
+
+int image_day(const std::string& path) {
+  return std::stoi(fs::path(path).filename().string().substr(1, 2));
+}
+
+std::string image_number(const std::string& path) {
+  fs::path p(path);
+  return p.parent_path().string() + "/" + p.filename().string().substr(1);
+}
+
+std::string night_run_start(long run) {
+  constexpr long kStep = 3, kFirst = 23 * 60, kNightStart = 20 * 60, kNightMinutes = 10 * 60;
+  const long from_first_evening = kFirst - kNightStart + run * kStep;
+  const long night = from_first_evening / kNightMinutes;
+  const long minute = kNightStart + from_first_evening % kNightMinutes;
+  const long day = 15 + night + minute / (24 * 60);
+  char start[48];
+  std::snprintf(start, sizeof start, "2026-03-%02ld %02ld:%02ld:00", day, minute / 60 % 24,
+                minute % 60);
+  return start;
+}
+
+long env_number(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
 
 void SiteTest::SetUp() {
   StationTest::SetUp();
@@ -97,6 +128,64 @@ void SiteTest::expect_whole(const Files& files) {
         EXPECT_TRUE(at == 0 || bytes[at - 1] == '\n') << path << " torn before byte " << at;
     }
   }
+}
+
+void SiteTest::expect_numbers_new(const Files& before, const Files& after) {
+  std::set<std::string> used_before;
+  for (const auto& [path, bytes] : before)
+    if (is_image(path)) used_before.insert(image_number(path));
+  for (const auto& [path, bytes] : after) {
+    // Only the run that wrote an image compresses it, so a new file never carries a
+    // number of its day that was on disk before.
+    if (is_image(path) && !before.count(path) && used_before.count(image_number(path)))
+      ADD_FAILURE() << path << " reuses a number of an earlier run";
+  }
+}
+
+void SiteTest::expect_counters_ahead(const Files& files) {
+  const std::string& data = files.at("FILES/QX_DATA.DAT");
+  if (data.size() != sizeof(station::DataRecord)) return;
+  station::DataRecord record;
+  std::memcpy(&record, data.data(), sizeof record);
+  // Per directory, the highest number of the record's day.
+  std::map<std::string, int> highest;
+  for (const auto& [path, bytes] : files) {
+    if (!is_image(path) || image_day(path) != record.date.day) continue;
+    const std::string dir = fs::path(path).parent_path().string();
+    highest[dir] = std::max(highest[dir], std::stoi(path.substr(path.size() - 3)));
+  }
+  const std::pair<const char*, int16_t> counters[] = {
+      {"IMAGES/AURORAL/CAM0/FILT2", record.auroral_seq[0 * 5 + 2]},
+      {"IMAGES/AURORAL/CAM1/FILT1", record.auroral_seq[1 * 5 + 1]},
+  };
+  for (const auto& [dir, next] : counters)
+    if (highest.count(dir)) {
+      EXPECT_GT(next, highest[dir]) << dir << " on the " << int(record.date.day);
+    }
+}
+
+std::string SiteTest::raw_image_path(const std::string& path) {
+  std::string raw = path;
+  char& letter = raw[raw.size() - fs::path(path).filename().string().size()];
+  if (letter == 'N') letter = 'A';
+  return raw;
+}
+
+int SiteTest::count_whole_images(const Files& files) const {
+  int images = 0;
+  for (const auto& [path, bytes] : files) {
+    if (!is_image(path)) continue;
+    const char letter = fs::path(path).filename().string()[0];
+    if (letter == 'A' && bytes.size() == kSessionImageBytes) ++images;
+    if (letter != 'N' || files.count(raw_image_path(path))) continue;  // the raw file stayed
+    const std::string expanded = scratch() + "expanded";
+    RunResult expand =
+        run_piped("qxfile", {"expand", "--force", scratch() + path, "-o", expanded}, "");
+    EXPECT_EQ(expand.status, 0) << path << expand.err;
+    EXPECT_EQ(fs::file_size(expanded), kSessionImageBytes) << path;
+    ++images;
+  }
+  return images;
 }
 
 }  // namespace qx_test

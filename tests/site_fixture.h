@@ -32,6 +32,16 @@ class SiteTest : public StationTest {
   // 228-byte records, the command log and the quick-look file whole lines, and the status
   // file one whole document.
   static void expect_whole(const Files& files);
+  // No image file new in `after` carries a number of its day that one in `before` had.
+  static void expect_numbers_new(const Files& before, const Files& after);
+  // The data file's counters of the observing session's directories lie beyond every
+  // number of the record's day on disk.
+  static void expect_counters_ahead(const Files& files);
+  // The session's images in `files` that are whole: raw files of the full size, and
+  // compressed copies (that replaced the raw file) expanding to it, which they must.
+  int count_whole_images(const Files& files) const;
+  // The raw path of an image file, raw or compressed ("..N15110002.000" -> "..A15110002.000").
+  static std::string raw_image_path(const std::string& path);
 };
 
 // "LOG/QX_CMND.LOG" and the like (not the status file, which is replaced, not appended to).
@@ -39,5 +49,26 @@ bool is_log(const std::string& path);
 // "LOG/QX_STATUS.JSON" and the new file beside it.
 bool is_status(const std::string& path);
 bool is_image(const std::string& path);
+// The day of the month an image file's name carries (LddcfSSS.nnn).
+int image_day(const std::string& path);
+// The image number a file's name carries: its directory and its name without the letter,
+// so that an image and its compressed copy share it.
+std::string image_number(const std::string& path);
+
+// When run `run` of a campaign of restarts starts ("YYYY-MM-DD HH:MM:SS"): the first at
+// 23:00 on the 15th, each a few minutes after the one before, through the night until
+// 06:00 and on from 20:00 the next evening.
+std::string night_run_start(long run);
+
+// Both cameras, an image each every half minute, compression on camera 1, all night.
+constexpr const char* kObservingSession =
+    "sel 1 compress 1 sel 1 type 1 scale 1000 sfw 1\n"
+    "sel 0 type 1 scale 1000 sfw 2\n"
+    "do 1000 { sel 0 expose 2 sel 1 expose 2 sel 0 rd wthd sel 1 rd wthd sleep 25 }\n";
+// The size of the session's image files (2 x 2 binning).
+constexpr size_t kSessionImageBytes = 131584;
+
+// The number in environment variable `name`, or `fallback` when it is unset.
+long env_number(const char* name, long fallback);
 
 }  // namespace qx_test
