@@ -274,7 +274,8 @@ bool dos_make_directory(std::string_view dos_path) {
   const std::string path = dos_host_path(dos_path);
   if (::mkdir(path.c_str(), 0777) != 0) return false;
   if (m.power_cut_disk) m.power_cut_disk->made_directory(path);
-  return true;
+  // A file put on the disk in the new directory must not vanish with it.
+  return sync_directory_of(path);
 }
 
 bool dos_exists(std::string_view dos_path) { return exists(dos_host_path(dos_path)); }

@@ -1,0 +1,146 @@
+// Power cuts under the real qx: the observing session (both cameras, compression on
+// camera 1, the temperature log and quick looks) runs on the disk model that loses power,
+// at a random disk operation or a random moment of machine time, and starts again on what
+// the disk held, many times over through the night and across midnight. An image counts
+// as written once the station said so in the command log ("Wrote file") or the data file
+// names it as its camera's last file. After every cut each counted image is on disk and
+// whole, every image file on disk is whole, none written before is changed, no number of
+// a day is used twice, the data file is one whole record whose counters lie beyond the
+// numbers of its day on disk, and the logs, as the station finds them at its next start
+// (a torn end cut off), hold whole lines and records. QX_POWER_CUTS and QX_POWER_SEED set
+// the number of cuts (30) and the random seed (a fresh one, printed).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "platform/clock.h"
+#include "platform/power_cut_disk.h"
+#include "tests/site_fixture.h"
+
+namespace qx_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kTemperatureRecordBytes = 228;
+
+// The raw path of a session image file name ("A15020002.000": camera 0, filter 2).
+std::string session_image_path(const std::string& name) {
+  return "IMAGES/AURORAL/CAM" + name.substr(3, 1) + "/FILT" + name.substr(4, 1) + "/A" +
+         name.substr(1);
+}
+
+class PowerCutTest : public SiteTest {
+ protected:
+  // The logs as the station's next start finds them: a text log up to its last line end,
+  // the temperature log without a torn record at its end.
+  static Files as_reopened(Files files) {
+    for (auto& [path, bytes] : files) {
+      if (!is_log(path)) continue;
+      if (fs::path(path).filename() == "QX_TEMP.LOG") {
+        bytes.resize(bytes.size() - bytes.size() % kTemperatureRecordBytes);
+      } else {
+        bytes.resize(bytes.find_last_of('\n') + 1);
+      }
+    }
+    return files;
+  }
+
+  // The images the station counted as written, by raw path.
+  static std::set<std::string> counted_images(const Files& files) {
+    std::set<std::string> counted;
+    const auto add = [&counted](const std::string& name) {
+      if (name.size() == 12 && (name[0] == 'A' || name[0] == 'N'))
+        counted.insert(session_image_path(name));
+    };
+    const std::string& log = files.at("LOG/QX_CMND.LOG");
+    for (size_t at = log.find("Wrote file "); at != std::string::npos;
+         at = log.find("Wrote file ", at + 1)) {
+      const size_t start = at + 11;
+      add(log.substr(start, log.find(' ', start) - start));
+    }
+    const std::string& data = files.at("FILES/QX_DATA.DAT");
+    for (size_t camera = 0; data.size() == 254 && camera < 2; ++camera) {
+      const std::string last(data.c_str() + 94 + 80 * camera);
+      add(last.substr(last.find_last_of("\\/") + 1));
+    }
+    return counted;
+  }
+
+  // The files of `after` that are new or changed since `before`, with the raw file of each
+  // such compressed one.
+  static Files fresh_files(const Files& before, const Files& after) {
+    Files fresh;
+    for (const auto& [path, bytes] : after) {
+      auto old = before.find(path);
+      if (old != before.end() && old->second == bytes) continue;
+      fresh[path] = bytes;
+      const std::string raw = raw_image_path(path);
+      if (is_image(path) && after.count(raw)) fresh[raw] = after.at(raw);
+    }
+    return fresh;
+  }
+
+  void check_after_cut(const Files& before, const Files& after) {
+    expect_kept(as_reopened(before), as_reopened(after));
+    expect_whole(as_reopened(after));
+    expect_numbers_new(before, after);
+    expect_counters_ahead(after);
+    for (const std::string& raw : counted_images(after)) {
+      std::string compressed = raw;
+      compressed[raw.size() - 12] = 'N';
+      EXPECT_TRUE(after.count(raw) || after.count(compressed)) << raw << " was written and is gone";
+    }
+    for (const auto& [path, bytes] : after)
+      if (is_image(path) && fs::path(path).filename().string()[0] == 'A') {
+        EXPECT_EQ(bytes.size(), kSessionImageBytes) << path << " is cut";
+      }
+    images_ += count_whole_images(fresh_files(before, after));
+  }
+  int images_ = 0;
+};
+
+TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
+  const long cuts = env_number("QX_POWER_CUTS", 30);
+  const unsigned seed = static_cast<unsigned>(env_number("QX_POWER_SEED", std::random_device{}()));
+  RecordProperty("seed", std::to_string(seed));
+  SCOPED_TRACE("QX_POWER_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  // Most cuts come within the first images of a run, some while it is well under way.
+  std::uniform_int_distribution<int> operation(1, 1500), seconds(0, 600), by_time(0, 2);
+  write_file("SCRIPTS/obs", kObservingSession);
+
+  Files before = station_files();
+  for (long run = 0; run < cuts; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string start = night_run_start(run);
+    std::string cut = "disk.power_cut.seed = " + std::to_string(random()) + "\n";
+    if (by_time(random) == 0) {
+      const platform::CivilTime c = platform::to_civil(
+          *platform::parse_civil(start.c_str()) + platform::MicroTime{seconds(random)} * 1'000'000);
+      char at[48];
+      std::snprintf(at, sizeof at, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
+                    c.minute, c.second);
+      cut += "disk.power_cut.at = " + std::string(at) + "\n";
+    } else {
+      cut += "disk.power_cut.after = " + std::to_string(operation(random)) + "\n";
+    }
+    SCOPED_TRACE("started " + start + " with\n" + cut);
+    use_settings(cut, start.c_str());
+    {
+      PtySession station("qx", {"-X", "obs"}, env());
+      EXPECT_EQ(station.wait_exit(300), platform::kPowerCutExitStatus) << station.screen();
+    }
+    const Files after = station_files();
+    check_after_cut(before, after);
+    if (HasFailure()) break;
+    before = after;
+  }
+  RecordProperty("images", images_);
+  EXPECT_GT(images_, 0);
+}
+
+}  // namespace
+}  // namespace qx_test
