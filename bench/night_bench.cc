@@ -3,7 +3,9 @@
 // compressed, the view is drawn every five minutes and the temperature log runs at 15
 // and 120 s (the night of tests/night_e2e_test, for 14 hours). Reports the wall and CPU
 // time, the files made and the program's memory and open files over the night.
-// Usage: night_bench [build/qx [source directory]], from the source directory.
+// Usage: night_bench [build/qx [source directory [keep directory]]], from the source
+// directory; with a keep directory the night's tree (LOG, IMAGES, ...) is left there for
+// bench/night_compare.py instead of removed.
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,7 +67,11 @@ int main(int argc, char** argv) {
   const fs::path site = fs::temp_directory_path() / ("qx-night-" + std::to_string(getpid()));
   for (const char* dir : {"LOG", "IMAGES", "FILES", "SCRIPTS"}) fs::create_directories(site / dir);
   fs::copy_file(source / "tools/demo/files/night.dat", site / "FILES/QX_START.DAT");
-  write(site / "sim.txt", "clock.virtual = 1\nclock.start = 2026-03-15 18:00:00\n");
+  // A fixed free space, so that two nights on one seed make the same files byte for byte;
+  // on the virtual clock no commit waits for the disk.
+  write(site / "sim.txt",
+        "clock.virtual = 1\nclock.start = 2026-03-15 18:00:00\ndisk.mb = 40000/80000\n"
+        "disk.flush = 0\n");
   const std::string script = night_scripts(site / "SCRIPTS");
 
   const auto start = std::chrono::steady_clock::now();
@@ -133,6 +139,10 @@ int main(int argc, char** argv) {
   std::printf("open files: %d after the first images, %d at the end\n",
               fewest_files(samples.begin(), samples.begin() + 10),
               fewest_files(samples.end() - 10, samples.end()));
+  if (argc > 3) {
+    fs::remove_all(argv[3]);
+    fs::copy(site, argv[3], fs::copy_options::recursive);
+  }
   fs::remove_all(site);
   return 0;
 }

@@ -43,10 +43,12 @@ std::string match_case(const std::string& dir, const std::string& name) {
 bool sync_directory_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (PowerCutDisk* disk = machine().power_cut_disk.get()) {
-    disk->flushed_directory(dir);
+  Machine& m = machine();
+  if (m.power_cut_disk) {
+    m.power_cut_disk->flushed_directory(dir);
     return true;
   }
+  if (!m.flush_to_disk) return true;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool synced = fsync(fd) == 0;
@@ -243,7 +245,7 @@ bool DosFile::commit() {
   if (faults && m.file_faults.fail(FileFaults::Operation::kCommit, host_path_)) return false;
   if (PowerCutDisk* disk = m.power_cut_disk.get()) {
     disk->flushed_file(fd_);
-  } else if (fsync(fd_) != 0) {
+  } else if (m.flush_to_disk && fsync(fd_) != 0) {
     return false;
   }
   if (!new_path_.empty()) {

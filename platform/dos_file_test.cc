@@ -87,23 +87,29 @@ TEST_F(DosFileTest, ReadWriteAppendAndSeek) {
   EXPECT_FALSE(dos_exists(scratch() + "d"));
 }
 
+// Also without the flush to disk (a virtual clock's disk.flush = 0): the same steps in
+// the same order.
 TEST_F(DosFileTest, AReplacementTakesTheNamesPlaceOnlyWhenCommitted) {
-  write_file("QX_DATA.DAT", "old record");
-  {
-    auto dropped = DosFile::open(scratch() + "qx_data.dat", FileMode::kReplace, false);
-    ASSERT_NE(dropped, nullptr);
-    EXPECT_EQ(dropped->write("half"), 4u);
+  for (bool flush : {true, false}) {
+    SCOPED_TRACE(flush ? "flushed" : "not flushed");
+    machine().flush_to_disk = flush;
+    write_file("QX_DATA.DAT", "old record");
+    {
+      auto dropped = DosFile::open(scratch() + "qx_data.dat", FileMode::kReplace, false);
+      ASSERT_NE(dropped, nullptr);
+      EXPECT_EQ(dropped->write("half"), 4u);
+      EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "old record");
+    }  // never committed
     EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "old record");
-  }  // never committed
-  EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "old record");
-  auto kept = DosFile::open(scratch() + "QX_DATA.DAT", FileMode::kReplace, false);
-  EXPECT_EQ(kept->write("new record"), 10u);
-  EXPECT_TRUE(kept->commit());
-  EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "new record");
-  kept.reset();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch()),
-                          std::filesystem::directory_iterator()),
-            1);
+    auto kept = DosFile::open(scratch() + "QX_DATA.DAT", FileMode::kReplace, false);
+    EXPECT_EQ(kept->write("new record"), 10u);
+    EXPECT_TRUE(kept->commit());
+    EXPECT_EQ(qx_test::read_file(scratch() + "QX_DATA.DAT"), "new record");
+    kept.reset();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 TEST_F(DosFileTest, TruncateCutsTheFile) {

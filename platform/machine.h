@@ -43,6 +43,10 @@ class Machine {
     uint64_t free, total;
   };
   std::optional<DiskMegabytes> fixed_disk_mb;
+  // Whether a file's commit puts it on the disk (fsync of the file and of its directory).
+  // Only a virtual clock may run without: the writes and renames keep their order, only
+  // the wait for the disk goes.
+  bool flush_to_disk = true;
   FileFaults file_faults;
   // The disk model that can lose power (test harness only); none: the host's own disk.
   std::unique_ptr<PowerCutDisk> power_cut_disk;

@@ -20,7 +20,11 @@ namespace {
 
 constexpr const PortMap& kPorts = StationMachine::kPorts;
 
+// The disk's free space and whether commits wait for it; the clock is set before.
 void configure_disk(platform::Machine& pc, platform::Settings& settings) {
+  pc.flush_to_disk = settings.get_int("disk.flush", 1, 0, 1) == 1;
+  if (!pc.flush_to_disk && !pc.clock.is_virtual())
+    settings.reject("disk.flush", "files are always put on the disk on the host clock");
   if (!settings.has("disk.mb")) return;
   std::string text = settings.get_string("disk.mb", "");
   unsigned long long free_mb = 0, total_mb = 0;

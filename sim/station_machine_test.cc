@@ -118,5 +118,30 @@ TEST_F(StationMachineTest, AnUnknownSceneIsABadSetting) {
   EXPECT_NE(build_station_machine(settings).problem, "");
 }
 
+// Commits skip the wait for the disk only where no host time is kept: a virtual clock.
+TEST_F(StationMachineTest, FilesGoUnflushedOnlyOnAVirtualClock) {
+  struct Case {
+    const char* settings;
+    bool flushed;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"", true, true}, Case{"disk.flush = 1\n", true, true},
+                        Case{"clock.virtual = 1\n", true, true},
+                        Case{"clock.virtual = 1\ndisk.flush = 0\n", false, true},
+                        Case{"disk.flush = 0\n", true, false},
+                        Case{"clock.virtual = 1\ndisk.flush = 2\n", true, false}}) {
+    SCOPED_TRACE(c.settings);
+    platform::Settings settings;
+    ASSERT_TRUE(settings.load_text(c.settings, "sim.txt"));
+    const std::string problem = build_station_machine(settings).problem;
+    EXPECT_EQ(problem.empty(), c.accepted) << problem;
+    if (c.accepted) {
+      EXPECT_EQ(platform::machine().flush_to_disk, c.flushed);
+    } else {
+      EXPECT_NE(problem.find("disk.flush"), std::string::npos) << problem;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sim

@@ -93,7 +93,7 @@ TEST_F(NightProgramTest, AcrossMidnightEveryFileComesOnScheduleAndNothingGrows) 
   const CheckpointFifos checkpoint(scratch());
   ASSERT_GE(checkpoint.reached, 0);
   ASSERT_GE(checkpoint.go, 0);
-  use_settings("", "2026-03-15 23:00:00");
+  use_settings("disk.flush = 0\n", "2026-03-15 23:00:00");
   PtySession station("qx", {"-X", "night"}, env());
   // Figures of the program at each checkpoint, while it waits there: the same moments of
   // the night however fast or busy the host is.

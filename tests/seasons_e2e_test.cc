@@ -87,7 +87,7 @@ class SeasonTest : public SiteTest {
                   kStatusInterval, s.place.latitude, s.place.longitude, s.place.elevation,
                   s.utc_offset);
     write_file("FILES/QX_START.DAT", read_file(QX_SOURCE_DIR "/tools/demo/files/night.dat") + site);
-    use_settings("sky.scene = test\n", s.start);
+    use_settings("sky.scene = test\ndisk.flush = 0\n", s.start);
   }
   astro::UtSeconds start_ut() const {
     return platform::parse_civil(season_.start).value() / platform::kMicrosPerSecond -
@@ -248,7 +248,9 @@ TEST_F(SeasonTest, DemoSeasonAsTheServiceRunsItEndsAtDawn) {
                 c.hour, c.minute, c.second);
   write_file("FILES/QX_START.DAT", read_file(QX_SOURCE_DIR "/tools/demo/files/QX_START.DAT"));
   write_file("SCRIPTS/season", read_file(QX_SOURCE_DIR "/tools/demo/scripts/season"));
-  use_settings(read_file(QX_SOURCE_DIR "/tools/demo/files/sim.txt") + "sky.scene = test\n", clock);
+  use_settings(
+      read_file(QX_SOURCE_DIR "/tools/demo/files/sim.txt") + "sky.scene = test\ndisk.flush = 0\n",
+      clock);
   Environment e = env();
   e.vars["PATH"] = std::string(QX_BUILD_DIR) + ":/usr/bin:/bin";
   const RunResult r = run_piped("qx", {"-X", "season"}, "", e, 120);
