@@ -71,7 +71,12 @@ PowerCutDisk::PendingFile& PowerCutDisk::pending(int fd) {
   struct stat st;
   fstat(fd, &st);
   auto [at, fresh] = files_.try_emplace(Inode{st.st_dev, st.st_ino});
-  if (fresh) at->second = PendingFile{fcntl(fd, F_DUPFD_CLOEXEC, 0), st.st_size, {}};
+  if (fresh) {
+    // A descriptor of its own: one shared with an appending handle would append every
+    // write (pwrite ignores the offset there).
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    at->second = PendingFile{::open(self.c_str(), O_RDWR | O_CLOEXEC), st.st_size, {}};
+  }
   return at->second;
 }
 

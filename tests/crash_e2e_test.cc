@@ -30,7 +30,7 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   std::uniform_int_distribution<int> delay_ms(50, 1500);
   write_file("SCRIPTS/obs", kObservingSession);
 
-  Files before = station_files();
+  Files before = station_files(true);
   for (long run = 0; run < kills; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const std::string start = night_run_start(run);
@@ -43,7 +43,7 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
       station.send_signal(SIGKILL);
       EXPECT_EQ(station.wait_exit(10), 128 + SIGKILL) << station.screen();
     }
-    const Files after = station_files();
+    const Files after = station_files(true);
     expect_kept(before, after);
     expect_whole(after);
     expect_numbers_new(before, after);

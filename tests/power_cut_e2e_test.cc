@@ -95,7 +95,7 @@ class PowerCutTest : public SiteTest {
     }
     for (const auto& [path, bytes] : after)
       if (is_image(path) && fs::path(path).filename().string()[0] == 'A') {
-        EXPECT_EQ(bytes.size(), kSessionImageBytes) << path << " is cut";
+        EXPECT_EQ(image_bytes(bytes), kSessionImageBytes) << path << " is cut";
       }
     images_ += count_whole_images(fresh_files(before, after));
   }
@@ -112,7 +112,7 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
   std::uniform_int_distribution<int> operation(1, 1500), seconds(0, 600), by_time(0, 2);
   write_file("SCRIPTS/obs", kObservingSession);
 
-  Files before = station_files();
+  Files before = station_files(true);
   for (long run = 0; run < cuts; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const std::string start = night_run_start(run);
@@ -133,7 +133,7 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
       PtySession station("qx", {"-X", "obs"}, env());
       EXPECT_EQ(station.wait_exit(300), platform::kPowerCutExitStatus) << station.screen();
     }
-    const Files after = station_files();
+    const Files after = station_files(true);
     check_after_cut(before, after);
     if (HasFailure()) break;
     before = after;

@@ -2,10 +2,12 @@
 #include "tests/site_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -81,13 +83,39 @@ Environment SiteTest::env() const {
                      scratch()};
 }
 
-SiteTest::Files SiteTest::station_files() const {
+namespace {
+// "DIGEST:" then the size and a hash of the bytes.
+constexpr const char* kDigestMark = "DIGEST:";
+}  // namespace
+
+SiteTest::Files SiteTest::station_files(bool image_digests) const {
   Files files;
   for (const char* dir : {"LOG", "IMAGES", "FILES"})
-    for (const auto& entry : fs::recursive_directory_iterator(scratch() + dir))
-      if (entry.is_regular_file())
-        files[fs::relative(entry.path(), scratch()).string()] = read_file(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(scratch() + dir)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = fs::relative(entry.path(), scratch()).string();
+      struct stat st;
+      if (!image_digests || !is_image(path) || stat(entry.path().c_str(), &st) != 0) {
+        files[path] = read_file(entry.path().string());
+        continue;
+      }
+      const int64_t modified_ns = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+      Digest& digest = digests_[path];
+      if (digest.held.empty() || digest.inode != st.st_ino || digest.size != st.st_size ||
+          digest.modified_ns != modified_ns) {
+        const std::string bytes = read_file(entry.path().string());
+        digest = Digest{st.st_ino, st.st_size, modified_ns,
+                        kDigestMark + std::to_string(bytes.size()) + ":" +
+                            std::to_string(std::hash<std::string>{}(bytes))};
+      }
+      files[path] = digest.held;
+    }
   return files;
+}
+
+size_t SiteTest::image_bytes(const std::string& held) {
+  if (!starts_with(held, kDigestMark)) return held.size();
+  return std::stoul(held.substr(std::strlen(kDigestMark)));
 }
 
 void SiteTest::expect_kept(const Files& before, const Files& after) {
@@ -176,7 +204,7 @@ int SiteTest::count_whole_images(const Files& files) const {
   for (const auto& [path, bytes] : files) {
     if (!is_image(path)) continue;
     const char letter = fs::path(path).filename().string()[0];
-    if (letter == 'A' && bytes.size() == kSessionImageBytes) ++images;
+    if (letter == 'A' && image_bytes(bytes) == kSessionImageBytes) ++images;
     if (letter != 'N' || files.count(raw_image_path(path))) continue;  // the raw file stayed
     const std::string expanded = scratch() + "expanded";
     RunResult expand =

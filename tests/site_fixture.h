@@ -5,6 +5,7 @@
 // lost or changed, and each file whole.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -23,7 +24,12 @@ class SiteTest : public StationTest {
 
   // The station's files (below LOG, IMAGES and FILES) by path below the scratch directory.
   using Files = std::map<std::string, std::string>;
-  Files station_files() const;
+  // With `image_digests` an image stands as its digest (image_bytes() gives its size), read
+  // again only when its size or modification time changed: for campaigns of many runs,
+  // whose images would not fit in memory twice over.
+  Files station_files(bool image_digests = false) const;
+  // The size of an image file of station_files(), held whole or as its digest.
+  static size_t image_bytes(const std::string& held);
 
   // Every image file of `before` is in `after` with the same bytes, and every log of
   // `before` is the start of the same log in `after`.
@@ -42,6 +48,15 @@ class SiteTest : public StationTest {
   int count_whole_images(const Files& files) const;
   // The raw path of an image file, raw or compressed ("..N15110002.000" -> "..A15110002.000").
   static std::string raw_image_path(const std::string& path);
+
+ private:
+  // An image's digest as last read, by path.
+  struct Digest {
+    uint64_t inode;
+    int64_t size, modified_ns;
+    std::string held;
+  };
+  mutable std::map<std::string, Digest> digests_;
 };
 
 // "LOG/QX_CMND.LOG" and the like (not the status file, which is replaced, not appended to).
