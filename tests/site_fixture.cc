@@ -150,6 +150,7 @@ void SiteTest::expect_whole(const Files& files) {
       EXPECT_EQ(bytes.size() % 228, 0u) << path;
     } else if (is_log(path)) {
       EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << path << " ends in a torn line";
+      EXPECT_EQ(bytes.find('\0'), std::string::npos) << path << " holds a zero byte (a torn line)";
       // A run's start record begins a line: nothing torn before it.
       for (size_t at = bytes.find("QX started"); at != std::string::npos;
            at = bytes.find("QX started", at + 1))

@@ -35,7 +35,7 @@ class SiteTest : public StationTest {
   // `before` is the start of the same log in `after`.
   static void expect_kept(const Files& before, const Files& after);
   // The daily data file is one whole record (or still empty), the temperature log holds whole
-  // 228-byte records, the command log and the quick-look file whole lines, and the status
+  // 228-byte records, the command log and the quick-look file whole lines of text, and the status
   // file one whole document.
   static void expect_whole(const Files& files);
   // No image file new in `after` carries a number of its day that one in `before` had.
