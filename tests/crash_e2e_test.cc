@@ -30,6 +30,7 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   std::uniform_int_distribution<int> delay_ms(50, 1500);
   write_file("SCRIPTS/obs", kObservingSession);
 
+  long runs = 0;  // those whose checks held
   Files before = station_files(true);
   for (long run = 0; run < kills; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -50,7 +51,9 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
     expect_counters_ahead(after);
     if (HasFailure()) break;
     before = after;
+    ++runs;
   }
+  RecordProperty("runs", std::to_string(runs));
 
   // What the night's runs left: whole images, and compressed copies that expand to them.
   const int images = count_whole_images(before);

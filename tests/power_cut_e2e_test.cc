@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <random>
-#include <set>
 
 #include "platform/clock.h"
 #include "platform/power_cut_disk.h"
@@ -25,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kTemperatureRecordBytes = 228;
-
-// The raw path of a session image file name ("A15020002.000": camera 0, filter 2).
-std::string session_image_path(const std::string& name) {
-  return "IMAGES/AURORAL/CAM" + name.substr(3, 1) + "/FILT" + name.substr(4, 1) + "/A" +
-         name.substr(1);
-}
 
 class PowerCutTest : public SiteTest {
  protected:
@@ -48,51 +41,12 @@ class PowerCutTest : public SiteTest {
     return files;
   }
 
-  // The images the station counted as written, by raw path.
-  static std::set<std::string> counted_images(const Files& files) {
-    std::set<std::string> counted;
-    const auto add = [&counted](const std::string& name) {
-      if (name.size() == 12 && (name[0] == 'A' || name[0] == 'N'))
-        counted.insert(session_image_path(name));
-    };
-    const std::string& log = files.at("LOG/QX_CMND.LOG");
-    for (size_t at = log.find("Wrote file "); at != std::string::npos;
-         at = log.find("Wrote file ", at + 1)) {
-      const size_t start = at + 11;
-      add(log.substr(start, log.find(' ', start) - start));
-    }
-    const std::string& data = files.at("FILES/QX_DATA.DAT");
-    for (size_t camera = 0; data.size() == 254 && camera < 2; ++camera) {
-      const std::string last(data.c_str() + 94 + 80 * camera);
-      add(last.substr(last.find_last_of("\\/") + 1));
-    }
-    return counted;
-  }
-
-  // The files of `after` that are new or changed since `before`, with the raw file of each
-  // such compressed one.
-  static Files fresh_files(const Files& before, const Files& after) {
-    Files fresh;
-    for (const auto& [path, bytes] : after) {
-      auto old = before.find(path);
-      if (old != before.end() && old->second == bytes) continue;
-      fresh[path] = bytes;
-      const std::string raw = raw_image_path(path);
-      if (is_image(path) && after.count(raw)) fresh[raw] = after.at(raw);
-    }
-    return fresh;
-  }
-
   void check_after_cut(const Files& before, const Files& after) {
     expect_kept(as_reopened(before), as_reopened(after));
     expect_whole(as_reopened(after));
     expect_numbers_new(before, after);
     expect_counters_ahead(after);
-    for (const std::string& raw : counted_images(after)) {
-      std::string compressed = raw;
-      compressed[raw.size() - 12] = 'N';
-      EXPECT_TRUE(after.count(raw) || after.count(compressed)) << raw << " was written and is gone";
-    }
+    expect_counted_there(after);
     for (const auto& [path, bytes] : after)
       if (is_image(path) && fs::path(path).filename().string()[0] == 'A') {
         EXPECT_EQ(image_bytes(bytes), kSessionImageBytes) << path << " is cut";
@@ -112,6 +66,7 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
   std::uniform_int_distribution<int> operation(1, 1500), seconds(0, 600), by_time(0, 2);
   write_file("SCRIPTS/obs", kObservingSession);
 
+  long runs = 0;  // those whose checks held
   Files before = station_files(true);
   for (long run = 0; run < cuts; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -137,7 +92,9 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
     check_after_cut(before, after);
     if (HasFailure()) break;
     before = after;
+    ++runs;
   }
+  RecordProperty("runs", std::to_string(runs));
   RecordProperty("images", images_);
   EXPECT_GT(images_, 0);
 }

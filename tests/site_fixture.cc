@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,63 @@ std::string SiteTest::raw_image_path(const std::string& path) {
   char& letter = raw[raw.size() - fs::path(path).filename().string().size()];
   if (letter == 'N') letter = 'A';
   return raw;
+}
+
+namespace {
+// The raw path of a session image file name ("A15020002.000": camera 0, filter 2).
+std::string session_image_path(const std::string& name) {
+  return "IMAGES/AURORAL/CAM" + name.substr(3, 1) + "/FILT" + name.substr(4, 1) + "/A" +
+         name.substr(1);
+}
+}  // namespace
+
+std::set<std::string> SiteTest::counted_images(const Files& files) {
+  std::set<std::string> counted;
+  const auto add = [&counted](const std::string& name) {
+    if (name.size() == 12 && (name[0] == 'A' || name[0] == 'N'))
+      counted.insert(session_image_path(name));
+  };
+  if (auto log = files.find("LOG/QX_CMND.LOG"); log != files.end()) {
+    const std::string& text = log->second;
+    for (size_t at = text.find("Wrote file "); at != std::string::npos;
+         at = text.find("Wrote file ", at + 1)) {
+      const size_t start = at + 11;
+      add(text.substr(start, text.find(' ', start) - start));
+    }
+  }
+  if (auto data = files.find("FILES/QX_DATA.DAT"); data != files.end()) {
+    for (size_t camera = 0; data->second.size() == sizeof(station::DataRecord) && camera < 2;
+         ++camera) {
+      const std::string last(data->second.c_str() + offsetof(station::DataRecord, last_file) +
+                             80 * camera);
+      add(last.substr(last.find_last_of("\\/") + 1));
+    }
+  }
+  return counted;
+}
+
+void SiteTest::expect_counted_there(const Files& files) {
+  for (const std::string& raw : counted_images(files)) {
+    std::string compressed = raw;
+    compressed[raw.size() - 12] = 'N';
+    if (auto file = files.find(raw); file != files.end()) {
+      EXPECT_EQ(image_bytes(file->second), kSessionImageBytes) << raw << " was written and is cut";
+    } else {
+      EXPECT_TRUE(files.count(compressed)) << raw << " was written and is gone";
+    }
+  }
+}
+
+SiteTest::Files SiteTest::fresh_files(const Files& before, const Files& after) {
+  Files fresh;
+  for (const auto& [path, bytes] : after) {
+    auto old = before.find(path);
+    if (old != before.end() && old->second == bytes) continue;
+    fresh[path] = bytes;
+    const std::string raw = raw_image_path(path);
+    if (is_image(path) && after.count(raw)) fresh[raw] = after.at(raw);
+  }
+  return fresh;
 }
 
 int SiteTest::count_whole_images(const Files& files) const {

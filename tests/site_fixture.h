@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -46,6 +47,14 @@ class SiteTest : public StationTest {
   // The session's images in `files` that are whole: raw files of the full size, and
   // compressed copies (that replaced the raw file) expanding to it, which they must.
   int count_whole_images(const Files& files) const;
+  // The images the station counted as written, by raw path: those of its command log's
+  // "Wrote file" lines and the data file's last files of the cameras.
+  static std::set<std::string> counted_images(const Files& files);
+  // Each image counted as written is there: its raw file whole, or its compressed copy.
+  static void expect_counted_there(const Files& files);
+  // The files of `after` new or changed since `before`, with the raw file of each such
+  // compressed one.
+  static Files fresh_files(const Files& before, const Files& after);
   // The raw path of an image file, raw or compressed ("..N15110002.000" -> "..A15110002.000").
   static std::string raw_image_path(const std::string& path);
 
