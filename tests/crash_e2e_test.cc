@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 using CrashProgramTest = SiteTest;
 
+// A run lasts a few minutes of the night before it is killed.
+constexpr long kMinutesBetweenRuns = 3;
+
 TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   const long kills = env_number("QX_CRASH_KILLS", 40);
   const unsigned seed = static_cast<unsigned>(env_number("QX_CRASH_SEED", std::random_device{}()));
@@ -34,7 +37,7 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   Files before = station_files(true);
   for (long run = 0; run < kills; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::string start = night_run_start(run);
+    const std::string start = night_run_start(run, kMinutesBetweenRuns);
     SCOPED_TRACE("started " + start);
     use_settings("", start.c_str());
     {

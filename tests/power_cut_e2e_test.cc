@@ -24,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kTemperatureRecordBytes = 228;
+// A run lasts at most five minutes of the night (the latest cut by time), and some six
+// image pairs a cut by count: a day of runs stays within the day's thousand numbers.
+constexpr long kMinutesBetweenRuns = 6;
 
 class PowerCutTest : public SiteTest {
  protected:
@@ -63,14 +66,14 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
   SCOPED_TRACE("QX_POWER_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   // Most cuts come within the first images of a run, some while it is well under way.
-  std::uniform_int_distribution<int> operation(1, 1500), seconds(0, 600), by_time(0, 2);
+  std::uniform_int_distribution<int> operation(1, 1500), seconds(0, 300), by_time(0, 2);
   write_file("SCRIPTS/obs", kObservingSession);
 
   long runs = 0;  // those whose checks held
   Files before = station_files(true);
   for (long run = 0; run < cuts; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::string start = night_run_start(run);
+    const std::string start = night_run_start(run, kMinutesBetweenRuns);
     std::string cut = "disk.power_cut.seed = " + std::to_string(random()) + "\n";
     if (by_time(random) == 0) {
       const platform::CivilTime c = platform::to_civil(

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/clock.h"
 #include "station/data_file.h"
 
 namespace qx_test {
@@ -46,16 +47,17 @@ std::string image_number(const std::string& path) {
   return p.parent_path().string() + "/" + p.filename().string().substr(1);
 }
 
-std::string night_run_start(long run) {
-  constexpr long kStep = 3, kFirst = 23 * 60, kNightStart = 20 * 60, kNightMinutes = 10 * 60;
-  const long from_first_evening = kFirst - kNightStart + run * kStep;
+std::string night_run_start(long run, long step_minutes) {
+  constexpr long kFirst = 23 * 60, kNightStart = 20 * 60, kNightMinutes = 10 * 60;
+  const long from_first_evening = kFirst - kNightStart + run * step_minutes;
   const long night = from_first_evening / kNightMinutes;
   const long minute = kNightStart + from_first_evening % kNightMinutes;
-  const long day = 15 + night + minute / (24 * 60);
-  char start[48];
-  std::snprintf(start, sizeof start, "2026-03-%02ld %02ld:%02ld:00", day, minute / 60 % 24,
-                minute % 60);
-  return start;
+  const platform::CivilTime start = platform::to_civil(platform::from_civil(
+      2026, 3, 15 + static_cast<int>(night), static_cast<int>(minute / 60), minute % 60, 0));
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:00", start.year, start.month,
+                start.day, start.hour, start.minute);
+  return text;
 }
 
 long env_number(const char* name, long fallback) {

@@ -80,9 +80,10 @@ int image_day(const std::string& path);
 std::string image_number(const std::string& path);
 
 // When run `run` of a campaign of restarts starts ("YYYY-MM-DD HH:MM:SS"): the first at
-// 23:00 on the 15th, each a few minutes after the one before, through the night until
+// 23:00 on 15 March 2026, each `step_minutes` after the one before (more than a run
+// lasts, so that no run starts before the one before it ended), through the night until
 // 06:00 and on from 20:00 the next evening.
-std::string night_run_start(long run);
+std::string night_run_start(long run, long step_minutes);
 
 // Both cameras, an image each every half minute, compression on camera 1, all night.
 constexpr const char* kObservingSession =
