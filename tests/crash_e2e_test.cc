@@ -4,8 +4,9 @@
 // through the night and across midnight into the following evenings. After every kill no
 // image file is overwritten or cut, no number of a day is used twice, the daily data file
 // is one whole record whose counters lie beyond every number of its day on disk, and the
-// logs hold only whole records and lines. QX_CRASH_KILLS and QX_CRASH_SEED set the number
-// of kills (40, which run across one midnight) and the random seed (a fresh one, printed).
+// logs, as the next start finds them, hold only whole records and lines. QX_CRASH_KILLS and
+// QX_CRASH_SEED set the number of kills (40, which run across one midnight) and the random seed (a
+// fresh one, printed).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -48,8 +49,10 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
       EXPECT_EQ(station.wait_exit(10), 128 + SIGKILL) << station.screen();
     }
     const Files after = station_files(true);
-    expect_kept(before, after);
-    expect_whole(after);
+    // Messages reach the command log piece by piece as the console shows them: a kill
+    // between two pieces of a line leaves a torn end, which the next start cuts off.
+    expect_kept(as_reopened(before), as_reopened(after));
+    expect_whole(as_reopened(after));
     expect_numbers_new(before, after);
     expect_counters_ahead(after);
     if (HasFailure()) break;

@@ -23,27 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kTemperatureRecordBytes = 228;
 // A run lasts at most five minutes of the night (the latest cut by time), and some six
 // image pairs a cut by count: a day of runs stays within the day's thousand numbers.
 constexpr long kMinutesBetweenRuns = 6;
 
 class PowerCutTest : public SiteTest {
  protected:
-  // The logs as the station's next start finds them: a text log up to its last line end,
-  // the temperature log without a torn record at its end.
-  static Files as_reopened(Files files) {
-    for (auto& [path, bytes] : files) {
-      if (!is_log(path)) continue;
-      if (fs::path(path).filename() == "QX_TEMP.LOG") {
-        bytes.resize(bytes.size() - bytes.size() % kTemperatureRecordBytes);
-      } else {
-        bytes.resize(bytes.find_last_of('\n') + 1);
-      }
-    }
-    return files;
-  }
-
   void check_after_cut(const Files& before, const Files& after) {
     expect_kept(as_reopened(before), as_reopened(after));
     expect_whole(as_reopened(after));

@@ -135,6 +135,19 @@ void SiteTest::expect_kept(const Files& before, const Files& after) {
   }
 }
 
+SiteTest::Files SiteTest::as_reopened(Files files) {
+  constexpr size_t kTemperatureRecordBytes = 228;
+  for (auto& [path, bytes] : files) {
+    if (!is_log(path)) continue;
+    if (fs::path(path).filename() == "QX_TEMP.LOG") {
+      bytes.resize(bytes.size() - bytes.size() % kTemperatureRecordBytes);
+    } else {
+      bytes.resize(bytes.find_last_of('\n') + 1);
+    }
+  }
+  return files;
+}
+
 void SiteTest::expect_whole(const Files& files) {
   for (const auto& [path, bytes] : files) {
     const std::string name = fs::path(path).filename().string();

@@ -35,6 +35,10 @@ class SiteTest : public StationTest {
   // Every image file of `before` is in `after` with the same bytes, and every log of
   // `before` is the start of the same log in `after`.
   static void expect_kept(const Files& before, const Files& after);
+  // The logs as the station's next start finds them: a text log up to its last line end,
+  // the temperature log without a torn record at its end (what a kill or a power cut
+  // leaves between two pieces of a line, or in the middle of one, is cut off there).
+  static Files as_reopened(Files files);
   // The daily data file is one whole record (or still empty), the temperature log holds whole
   // 228-byte records, the command log and the quick-look file whole lines of text, and the status
   // file one whole document.
