@@ -2,7 +2,8 @@
 # Builds the fuzz targets (clang, libFuzzer, in build-fuzz/) and runs each for SECONDS
 # seconds, from its committed corpus fuzz/corpus/NAME and what earlier runs added in
 # build-fuzz/corpus/NAME, as many targets at a time as there are cores. Prints the
-# executions and the findings (crashes, hangs, leaks) of each target; the findings are kept
+# executions, the executions per second of one process (one core) and the findings
+# (crashes, hangs, leaks) of each target; the findings are kept
 # in build-fuzz/findings/NAME/, with each run's log beside them. Fails on any finding.
 # With FUZZ_JOBS=N each target runs N fuzzing processes that share its corpus; QX_WERROR=ON
 # builds them with warnings as errors.
@@ -37,9 +38,9 @@ for name in "${targets[@]}"; do
 done | xargs -P "$(nproc)" -L 1 bash -c "run_target \$0 \$1 $seconds"
 
 total_findings=0
-printf '%-14s %12s %9s\n' target executions findings
+printf '%-14s %12s %8s %9s\n' target executions exec/s findings
 for name in "${targets[@]}"; do
-  executions=0
+  executions=0 rate=0
   for log in "build-fuzz/findings/$name".*.log; do
     done_units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     if [[ -z $done_units ]]; then
@@ -47,9 +48,10 @@ for name in "${targets[@]}"; do
       total_findings=$((total_findings + 1))
     fi
     executions=$((executions + ${done_units:-0}))
+    rate=$((rate + $(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | grep . || echo 0)))
   done
   findings=$(find "build-fuzz/findings/$name" -type f | wc -l)
-  printf '%-14s %12s %9s\n' "$name" "$executions" "$findings"
+  printf '%-14s %12s %8s %9s\n' "$name" "$executions" "$((rate / FUZZ_JOBS))" "$findings"
   for f in "build-fuzz/findings/$name"/*; do [[ -f $f ]] && echo "  finding: $f"; done
   total_findings=$((total_findings + findings))
 done

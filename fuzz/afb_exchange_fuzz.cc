@@ -98,6 +98,8 @@ void start_link() {
                           .tee_zero = -300,
                           .td_full = 400,
                           .td_zero = -200,
+                          .spare_full = 0,
+                          .spare_zero = 0,
                           .tcf_full = 300,
                           .tcf_zero = -600,
                           .tfw_full = 500,
@@ -153,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qx_fuzz::StationRun run;
   run.program = size && (data[0] & 0x80) ? interp::Program::kQxb : interp::Program::kQx;
   // Boards and EMS are not needed here, and leaving them out keeps every run short.
-  run.sim_settings = "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\n";
+  run.sim_settings =
+      "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\nvbe.memory_kb = 64\n";
   run.keys_end = false;  // no key at the console, ever: only the boards end a wait
   qx_fuzz::run_guarded(run, [&run] {
     wire_scripted_boards(qx_fuzz::build_machine(run));

@@ -14,6 +14,7 @@
 #include "camera/cameras.h"
 #include "camera/dsp_programs.h"
 #include "camera/operation_script.h"
+#include "fuzz/observed.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -67,18 +68,19 @@ void step(ByteStream& in, platform::Machine& m) {
   switch (op & 0x0F) {
     case 0:
     case 1:
-      platform::in8(port);
+      qx_fuzz::observe(platform::in8(port));
       break;
     case 2:
     case 3:
       platform::out8(port, in.next());
       break;
     case 4:
-      platform::in16(port);
+      qx_fuzz::observe(platform::in16(port));
       break;
     case 5: {
       std::vector<uint16_t> words(in.next16() % kMaxBlock + 1);
       platform::in16_block(port, words.data(), words.size());
+      for (uint16_t word : words) qx_fuzz::observe(word);
       break;
     }
     case 6:  // up to about 6.5 s
@@ -99,7 +101,7 @@ void step(ByteStream& in, platform::Machine& m) {
       camera::dsp_write_op(in.next(), in.next16());
       break;
     case 11:
-      if (camera::dsp_reply_waiting()) camera::dsp_read_word();
+      if (camera::dsp_reply_waiting()) qx_fuzz::observe(camera::dsp_read_word());
       break;
     case 12:
       camera::fifo_reset();

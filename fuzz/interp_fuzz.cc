@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (choice & 2) startup = std::string(choice & 1 ? "" : kQuickLook) + kBusyStartup;
   run.files = {{"QX_START.DAT", startup}, {"a", kScriptA}, {"b", kScriptB}};
   run.keys = input.substr(1);
+  // The plain test scene: the station meets the same exposures and files, and a run does
+  // not spend most of its time rendering the aurora for the shutter.
+  run.sim_settings = "sky.scene = test\n";
   qx_fuzz::run_guarded(run, [&run] {
     qx_fuzz::start_station(run);
     interp::main_loop();

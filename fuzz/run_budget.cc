@@ -6,8 +6,17 @@
 namespace qx_fuzz {
 
 namespace {
-constexpr auto kBreakRepeat = std::chrono::milliseconds(1);
+
+constexpr auto kLook = std::chrono::milliseconds(20);        // between looks at the deadline
+constexpr auto kBreakRepeat = std::chrono::milliseconds(1);  // once spent
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+
+}  // namespace
 
 RunBudget::RunBudget() : thread_([this] { watch(); }) {}
 
@@ -16,36 +25,31 @@ RunBudget::~RunBudget() {
     std::lock_guard lock(mutex_);
     quit_ = true;
   }
-  wake_.notify_one();
+  quit_wake_.notify_one();
   thread_.join();
 }
 
 void RunBudget::arm(std::chrono::milliseconds span) {
-  {
-    std::lock_guard lock(mutex_);
-    deadline_ = std::chrono::steady_clock::now() + span;
-    spent_ = false;
-  }
-  wake_.notify_one();
+  spent_ = false;
+  deadline_ns_ = steady_ns() + std::chrono::nanoseconds(span).count();
 }
 
 void RunBudget::disarm() {
-  std::lock_guard lock(mutex_);
-  deadline_.reset();
+  deadline_ns_ = 0;
+  std::lock_guard lock(mutex_);  // waits for a look under way, which may break once more
   spent_ = false;
 }
 
 void RunBudget::watch() {
   std::unique_lock lock(mutex_);
   while (!quit_) {
-    if (!deadline_) {
-      wake_.wait(lock);
-    } else if (std::chrono::steady_clock::now() < *deadline_) {
-      wake_.wait_until(lock, *deadline_);
-    } else {
+    const int64_t deadline = deadline_ns_;
+    if (deadline != 0 && steady_ns() >= deadline) {
       spent_ = true;
       interp::run_state = interp::kBreak;
-      wake_.wait_for(lock, kBreakRepeat);
+      quit_wake_.wait_for(lock, kBreakRepeat);
+    } else {
+      quit_wake_.wait_for(lock, kLook);
     }
   }
 }

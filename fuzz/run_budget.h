@@ -1,14 +1,16 @@
 // A budget of host time for one run of station code. Once it is spent a watchdog thread
 // keeps pressing the console interrupt (a break in run_state, every millisecond, as an
 // operator holding Ctrl-C would), which ends every statement loop; spent() lets the
-// harness end waits that do not look at run_state (sleep, say).
+// harness end waits that do not look at run_state (sleep, say). Arming and disarming only
+// set the deadline, with no call to the host: the watchdog looks at it a few times a
+// budget, so a run may go on up to one look longer than its budget.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace qx_fuzz {
@@ -28,10 +30,11 @@ class RunBudget {
  private:
   void watch();
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::mutex mutex_;  // held by the watchdog while it looks, and by disarm
+  std::condition_variable quit_wake_;
   bool quit_ = false;
+  // Steady-clock nanoseconds of the deadline; 0: none.
+  std::atomic<int64_t> deadline_ns_ = 0;
   std::atomic<bool> spent_ = false;
   std::thread thread_;
 };

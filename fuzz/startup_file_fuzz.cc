@@ -38,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (qx_fuzz::leaves_scratch(input)) return 0;
   qx_fuzz::StationRun run;
-  run.sim_settings = "at200.0.present = 0\nat200.1.present = 0\n";
+  // The reader meets neither the boards, EMS nor the serial ports, and little video memory.
+  run.sim_settings =
+      "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\ncom.0.present = 0\n"
+      "com.1.present = 0\nvbe.memory_kb = 64\n";
+  run.models_unmet = true;
   run.files = {{"QX_START.DAT", std::string(input)}};
   for (interp::Program program : {interp::Program::kQx, interp::Program::kQxb}) {
     run.program = program;

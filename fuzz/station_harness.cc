@@ -33,9 +33,22 @@ namespace qx_fuzz {
 namespace {
 
 constexpr auto kRunBudget = std::chrono::milliseconds(200);
+
+// QX_FUZZ_BUDGET_MS replaces the budget (a replay's, on a host of any speed).
+std::chrono::milliseconds run_budget() {
+  static const std::chrono::milliseconds span = [] {
+    const char* text = std::getenv("QX_FUZZ_BUDGET_MS");
+    const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+    return ms > 0 ? std::chrono::milliseconds(ms) : kRunBudget;
+  }();
+  return span;
+}
 // Machine time between two looks at the budget.
-constexpr platform::MicroTime kBudgetCheck = 10'000;
+constexpr platform::MicroTime kBudgetCheck = 100'000;
 constexpr char kKeysFile[] = "console.keys";
+// The free-space figures a run sees, the same on every host; the scratch files need no
+// wait for the disk (their order of writes stays).
+constexpr char kFixedDisk[] = "disk.mb = 40000/80000\ndisk.flush = 0\n";
 
 struct ProgramEnded {
   int status;
@@ -58,7 +71,7 @@ void check_budget_every(platform::Machine& m) {
 }
 
 RunEnd guarded(const std::function<void()>& code, bool with_budget) {
-  if (with_budget) budget().arm(kRunBudget);
+  if (with_budget) budget().arm(run_budget());
   RunEnd end = RunEnd::kReturned;
   try {
     code();
@@ -75,7 +88,8 @@ void write_scratch_file(const std::string& name, const std::string& content) {
   std::ofstream(scratch_dir() + name, std::ios::binary) << content;
 }
 
-// The console reads the keys from a file, or from a pipe kept open when they never end.
+// The console reads the keys from a file, or from a pipe kept open when they never end
+// (/dev/null when there are none, no descriptor when there are none and they never end).
 // Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
 void open_console(const StationRun& run) {
   static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
@@ -85,7 +99,11 @@ void open_console(const StationRun& run) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
-  if (run.keys_end) {
+  if (!run.keys_end && run.keys.empty()) {
+    // No input descriptor at all: the console then never has a key, at no host call.
+  } else if (run.keys.empty()) {
+    in_fd = open("/dev/null", O_RDONLY);  // input at its end from the start
+  } else if (run.keys_end) {
     write_scratch_file(kKeysFile, run.keys);
     in_fd = open((scratch_dir() + kKeysFile).c_str(), O_RDONLY);
   } else {
@@ -129,11 +147,28 @@ void reset_program_state(const StationRun& run) {
 }  // namespace
 
 const std::string& scratch_dir() {
-  // Made on first use, removed at the end of the process.
+  // Made on first use (QX_FUZZ_SCRATCH names it for a replay, else a fresh one in /dev/shm
+  // or the temporary directory), removed at the end of the process.
   struct ScratchDir {
     std::string path;
     ScratchDir() {
-      std::string tmpl = (std::filesystem::temp_directory_path() / "qx-fuzz-XXXXXX").string();
+      if (const char* chosen = std::getenv("QX_FUZZ_SCRATCH"); chosen && *chosen) {
+        std::error_code failed;
+        std::filesystem::create_directories(chosen, failed);
+        if (failed) {
+          std::fprintf(stderr, "fuzz harness: %s: %s\n", chosen, failed.message().c_str());
+          std::abort();
+        }
+        path = std::string(chosen) + "/";
+        return;
+      }
+      // In memory where the host has it: making and removing files on a disk costs more
+      // than a whole run of the reader.
+      std::error_code no_memory_fs;
+      const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm", no_memory_fs)
+                                               ? "/dev/shm"
+                                               : std::filesystem::temp_directory_path();
+      std::string tmpl = (parent / "qx-fuzz-XXXXXX").string();
       if (!mkdtemp(tmpl.data())) {
         std::perror("fuzz harness: mkdtemp");
         std::abort();
@@ -164,9 +199,18 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
 }
 
 sim::StationMachine& build_machine(const StationRun& run) {
-  platform::Settings settings;
+  static std::string reusable_settings;  // those of the machine that runs may share
+  static sim::StationMachine* reusable = nullptr;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
-                     "\nscreen.window = 0\n" + run.sim_settings;
+                     "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
+  if (run.models_unmet && reusable && text == reusable_settings) {
+    platform::Machine& m = platform::machine();
+    m.events.clear();
+    m.clock.use_virtual(*platform::parse_civil(run.clock_start.c_str()));
+    check_budget_every(m);
+    return *reusable;
+  }
+  platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
@@ -174,6 +218,8 @@ sim::StationMachine& build_machine(const StationRun& run) {
     std::fprintf(stderr, "fuzz harness: bad simulator settings: %s\n", problem.c_str());
     std::abort();
   }
+  reusable_settings = run.models_unmet ? text : "";
+  reusable = run.models_unmet ? &built.machine : nullptr;
   check_budget_every(platform::machine());
   return built.machine;
 }

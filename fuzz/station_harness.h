@@ -26,6 +26,9 @@ struct StationRun {
   std::map<std::string, std::string> files;
   std::string keys;      // console input; its end reads as Ctrl-Z
   bool keys_end = true;  // false: after the keys the console waits for more, forever
+  // True when the body meets no device model, only the clock and the DOS services: then
+  // one machine serves every run, its clock set back to the start and no event left over.
+  bool models_unmet = false;
 };
 
 enum class RunEnd {
@@ -38,13 +41,15 @@ enum class RunEnd {
 // then `body` under the budget, then the station's shutdown unless the program ended.
 RunEnd run_guarded(const StationRun& run, const std::function<void()>& body);
 
-// Inside a body: powers on a fresh simulated machine from `run.sim_settings`.
+// Inside a body: powers on a fresh simulated machine from `run.sim_settings` (or, with
+// `run.models_unmet`, brings back the last one built from the same settings).
 sim::StationMachine& build_machine(const StationRun& run);
 // Inside a body: program start as the main routine makes it (machine, command table,
 // start-up with the startup file of the scratch directory).
 void start_station(const StationRun& run);
 
-// The scratch directory, with a trailing '/'; emptied before each run.
+// The scratch directory (QX_FUZZ_SCRATCH, or a fresh one in memory), with a trailing '/';
+// emptied before each run.
 const std::string& scratch_dir();
 
 // Inputs naming a parent directory ("..") could reach files outside the scratch directory;

@@ -57,6 +57,7 @@ void Console::pull(int timeout_ms) {
     }
   }
   if (eof_) return;
+  if (in_fd_ < 0 && timeout_ms == 0) return;  // no input: poll would only say so, by a call
   pollfd p{in_fd_, POLLIN, 0};
   int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return;

@@ -168,9 +168,12 @@ void At200Board::catch_up() { dsp_.service(machine_.clock.now()); }
 
 void At200Board::settle() {
   dsp_.service(machine_.clock.now());
+  const std::optional<platform::MicroTime> when = dsp_.next_wake();
+  if (wake_ && when == wake_at_) return;  // booked already: most accesses change nothing
   machine_.events.cancel(wake_);
   wake_ = 0;
-  if (auto when = dsp_.next_wake()) {
+  if (when) {
+    wake_at_ = *when;
     wake_ = machine_.events.schedule(*when, [this] {
       wake_ = 0;
       settle();

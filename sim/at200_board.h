@@ -81,7 +81,8 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   PixelFifo fifo_;
   CcdModel ccd_;
   DspFirmware dsp_;
-  platform::EventId wake_ = 0;
+  platform::EventId wake_ = 0;  // the DSP's next own action, booked at wake_at_
+  platform::MicroTime wake_at_ = 0;
 };
 
 }  // namespace sim

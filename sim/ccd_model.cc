@@ -18,13 +18,11 @@ constexpr double kRegisterWellFactor = 2;  // a register cell holds two pixels' 
 CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
       head_(head),
-      wells_(size_t{kLines} * kColumns, 0.0f),
       dark_since_(kLines, 0),
-      light_(size_t{kLines} * kColumns, 0.0f),
       random_state_(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1)) {}
 
 void CcdModel::clear(platform::MicroTime t) {
-  std::fill(wells_.begin(), wells_.end(), 0.0f);
+  std::fill(wells_.begin(), wells_.end(), 0.0f);  // no wells yet: nothing to empty
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
   shutter_open_ = false;
@@ -33,6 +31,7 @@ void CcdModel::clear(platform::MicroTime t) {
 
 void CcdModel::open_shutter(platform::MicroTime t) {
   if (shutter_open_) return;
+  light_.resize(size_t{kLines} * kColumns);  // made on the first opening: many runs never open
   if (light_source_) {
     light_source_(t, camera_, light_.data());
   } else {
@@ -47,7 +46,11 @@ void CcdModel::close_shutter(platform::MicroTime t) {
   shutter_open_ = false;
 }
 
-float* CcdModel::line_at(int line) { return &wells_[size_t((bottom_ + line) % kLines) * kColumns]; }
+float* CcdModel::line_at(int line) {
+  // Made empty on the first look: a machine that never moves charge never needs them.
+  if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
+  return &wells_[size_t((bottom_ + line) % kLines) * kColumns];
+}
 
 double CcdModel::dark_rate() const {
   double rate = electronics_.dark_factor * dark_current(head_.ccd_temperature_c);

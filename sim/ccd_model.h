@@ -83,7 +83,7 @@ class CcdModel {
   const CameraHead& head_;
   CcdElectronics electronics_;
   LightSource light_source_;
-  std::vector<float> wells_;                     // kLines rows of kColumns, a ring
+  std::vector<float> wells_;                     // kLines rows of kColumns, a ring; or none
   int bottom_ = 0;                               // ring row of line 0
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open

@@ -1,0 +1,79 @@
+// The fuzz targets bring the station and its models back to their start state between
+// inputs: an input replayed after others in one process gives the same console output,
+// files and values read back as when it runs alone, so every finding replays on its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+struct ReplayCase {
+  const char* name;
+  const char* target;
+  std::vector<const char*> before;  // inputs that run first, changing what they can
+  const char* input;                // the input compared
+};
+
+std::string corpus_file(const std::string& target, const std::string& input) {
+  return std::string(QX_SOURCE_DIR) + "/fuzz/corpus/" + target + "/" + input;
+}
+
+// The replay's block for `input`: from its begin line to its end line.
+std::string block_of(const std::string& out, const std::string& input) {
+  const std::string begin = "== begin " + input + "\n";
+  const size_t from = out.rfind(begin);
+  const size_t end = out.find("== end " + input, from);
+  if (from == std::string::npos || end == std::string::npos) return "";
+  return out.substr(from, out.find('\n', end) + 1 - from);
+}
+
+class FuzzReplayTest : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(FuzzReplayTest, InputAfterOthersGivesWhatItGivesAlone) {
+  const ReplayCase& c = GetParam();
+  qx_test::TempDir dir("qx-replay");
+  qx_test::Environment env;
+  env.vars["QX_FUZZ_SCRATCH"] = dir.path() + "/scratch";
+  const std::string program = std::string(c.target) + "_replay";
+  const std::string input = corpus_file(c.target, c.input);
+
+  const qx_test::RunResult alone = qx_test::run_piped(program, {input}, "", env);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  std::vector<std::string> args;
+  for (const char* before : c.before) args.push_back(corpus_file(c.target, before));
+  args.push_back(input);
+  const qx_test::RunResult after = qx_test::run_piped(program, args, "", env);
+  ASSERT_EQ(after.status, 0) << after.err;
+
+  const std::string expected = block_of(alone.out, input);
+  ASSERT_NE(expected, "") << alone.out;
+  // The run did something to compare: output, files or values read back.
+  EXPECT_TRUE(expected.find("\nfile ") != std::string::npos ||
+              expected.find("observed cbf29ce484222325") == std::string::npos)
+      << expected;
+  EXPECT_EQ(block_of(after.out, input), expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FuzzReplayTest,
+    ::testing::Values(
+        ReplayCase{"interp_after_exposure", "interp", {"camera"}, "afb_commands"},
+        ReplayCase{"interp_after_symbols_and_scripts", "interp", {"symbols", "scripts"}, "print_loops"},
+        ReplayCase{"interp_qxb_after_qx", "interp", {"display", "waits"}, "qxb"},
+        ReplayCase{"interp_exposure_after_exposure", "interp", {"camera"}, "camera"},
+        ReplayCase{"startup_after_full", "startup_file", {"full", "afb_block"}, "log_default"},
+        ReplayCase{"startup_after_errors", "startup_file", {"bad_filter", "prefixes"}, "camera_block"},
+        ReplayCase{"afb_after_garbled", "afb_exchange", {"garbled", "late"}, "stat"},
+        ReplayCase{"afb_after_reset", "afb_exchange", {"reset", "noise_and_idle"}, "queries"},
+        ReplayCase{"board_after_hang", "at200_board", {"hang", "load_and_run"}, "readout"},
+        ReplayCase{"board_after_readout", "at200_board", {"readout", "exposure"}, "small_region_readout"},
+        ReplayCase{"board_after_control", "at200_board", {"control"}, "registers"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
+
+}  // namespace
