@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 using CrashProgramTest = SiteTest;
 
-// A run lasts a few minutes of the night before it is killed.
+// Runs are planned a few minutes of the night apart (a day of them stays within its
+// thousand numbers).
 constexpr long kMinutesBetweenRuns = 3;
 
 TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
@@ -38,7 +39,8 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   Files before = station_files(true);
   for (long run = 0; run < kills; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::string start = night_run_start(run, kMinutesBetweenRuns);
+    const std::string start =
+        start_not_before_data_day(before, night_run_start(run, kMinutesBetweenRuns));
     SCOPED_TRACE("started " + start);
     use_settings("", start.c_str());
     {

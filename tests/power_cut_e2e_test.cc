@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A run lasts at most five minutes of the night (the latest cut by time), and some six
-// image pairs a cut by count: a day of runs stays within the day's thousand numbers.
+// Runs are planned six minutes of the night apart (a cut by time comes within five), so a
+// day of runs stays within its thousand numbers.
 constexpr long kMinutesBetweenRuns = 6;
 
 class PowerCutTest : public SiteTest {
@@ -58,7 +58,8 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
   Files before = station_files(true);
   for (long run = 0; run < cuts; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::string start = night_run_start(run, kMinutesBetweenRuns);
+    const std::string start =
+        start_not_before_data_day(before, night_run_start(run, kMinutesBetweenRuns));
     std::string cut = "disk.power_cut.seed = " + std::to_string(random()) + "\n";
     if (by_time(random) == 0) {
       const platform::CivilTime c = platform::to_civil(

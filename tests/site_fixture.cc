@@ -209,6 +209,17 @@ void SiteTest::expect_counters_ahead(const Files& files) {
     }
 }
 
+std::string SiteTest::start_not_before_data_day(const Files& files, const std::string& planned) {
+  auto data = files.find("FILES/QX_DATA.DAT");
+  if (data == files.end() || data->second.size() != sizeof(station::DataRecord)) return planned;
+  station::DataRecord record;
+  std::memcpy(&record, data->second.data(), sizeof record);
+  char day[32];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d 00:01:00", record.date.year, record.date.month,
+                record.date.day);
+  return std::string(day) > planned ? day : planned;
+}
+
 std::string SiteTest::raw_image_path(const std::string& path) {
   std::string raw = path;
   char& letter = raw[raw.size() - fs::path(path).filename().string().size()];

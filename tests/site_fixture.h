@@ -61,6 +61,10 @@ class SiteTest : public StationTest {
   static Files fresh_files(const Files& before, const Files& after);
   // The raw path of an image file, raw or compressed ("..N15110002.000" -> "..A15110002.000").
   static std::string raw_image_path(const std::string& path);
+  // `planned` ("YYYY-MM-DD HH:MM:SS"), or the first minute of the data file's day in `files`
+  // when that day is later: a run that went on past midnight left the next day's record,
+  // and starting before it would be a clock set back a day, not a restart.
+  static std::string start_not_before_data_day(const Files& files, const std::string& planned);
 
  private:
   // An image's digest as last read, by path.
@@ -84,9 +88,9 @@ int image_day(const std::string& path);
 std::string image_number(const std::string& path);
 
 // When run `run` of a campaign of restarts starts ("YYYY-MM-DD HH:MM:SS"): the first at
-// 23:00 on 15 March 2026, each `step_minutes` after the one before (more than a run
-// lasts, so that no run starts before the one before it ended), through the night until
-// 06:00 and on from 20:00 the next evening.
+// 23:00 on 15 March 2026, each `step_minutes` after the one before, through the night
+// until 06:00 and on from 20:00 the next evening. A run that lasts longer than the step is
+// overtaken by the next within its day, which the day's counters allow.
 std::string night_run_start(long run, long step_minutes);
 
 // Both cameras, an image each every half minute, compression on camera 1, all night.
