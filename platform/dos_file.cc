@@ -43,6 +43,12 @@ std::string match_case(const std::string& dir, const std::string& name) {
 bool sync_directory_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  Machine& m = machine();
+  if (m.power_cut_disk) {
+    m.power_cut_disk->flushed_directory(dir);
+    return true;
+  }
+  if (!m.flush_to_disk) return true;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool synced = fsync(fd) == 0;
@@ -118,7 +124,11 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
   }
-  const bool existed = mode != FileMode::kReplace && exists(open_path);
+  const bool existed = exists(open_path);
+  PowerCutDisk* disk = m.power_cut_disk.get();
+  // The disk model sees a truncation of an existing file as the write it is.
+  const bool truncates = disk && existed && (flags & O_TRUNC);
+  if (truncates) flags &= ~O_TRUNC;
   int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -127,15 +137,26 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
     errno = EISDIR;
     return nullptr;
   }
+  if (disk && !existed && (flags & O_CREAT)) disk->created(open_path);
+  if (truncates) {
+    disk->before_truncate(fd, 0);
+    if (ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
   std::unique_ptr<DosFile> file(new DosFile(fd, text, std::move(path)));
-  file->created_ = !existed;
+  file->created_ = mode == FileMode::kReplace || !existed;
   if (mode == FileMode::kReplace) file->new_path_ = open_path;
   return file;
 }
 
 DosFile::~DosFile() {
   ::close(fd_);
-  if (!new_path_.empty()) ::unlink(new_path_.c_str());  // never committed: the old file stays
+  if (new_path_.empty()) return;
+  // Never committed: the old file stays.
+  if (PowerCutDisk* disk = machine().power_cut_disk.get()) disk->before_unlink(new_path_);
+  ::unlink(new_path_.c_str());
 }
 
 int DosFile::raw_getc() {
@@ -186,6 +207,7 @@ size_t DosFile::write(const void* buffer, size_t bytes) {
       m.file_faults.empty() ? bytes : m.file_faults.allowed_write(host_path_, bytes);
   const int fault_errno = errno;
   const auto* p = static_cast<const unsigned char*>(buffer);
+  if (m.power_cut_disk && allowed > 0) m.power_cut_disk->before_write(fd_, p, allowed);
   size_t done = 0;
   while (done < allowed) {
     ssize_t n = ::write(fd_, p + done, allowed - done);
@@ -210,7 +232,9 @@ int64_t DosFile::size() const {
 }
 
 bool DosFile::truncate(int64_t bytes) {
-  machine().tick();
+  Machine& m = machine();
+  m.tick();
+  if (m.power_cut_disk) m.power_cut_disk->before_truncate(fd_, bytes);
   return ftruncate(fd_, bytes) == 0;
 }
 
@@ -219,28 +243,41 @@ bool DosFile::commit() {
   m.tick();
   const bool faults = !m.file_faults.empty();
   if (faults && m.file_faults.fail(FileFaults::Operation::kCommit, host_path_)) return false;
-  if (m.flush_to_disk && fsync(fd_) != 0) return false;
+  if (PowerCutDisk* disk = m.power_cut_disk.get()) {
+    disk->flushed_file(fd_);
+  } else if (m.flush_to_disk && fsync(fd_) != 0) {
+    return false;
+  }
   if (!new_path_.empty()) {
     if (faults && m.file_faults.fail(FileFaults::Operation::kRename, host_path_)) return false;
+    if (m.power_cut_disk) m.power_cut_disk->before_rename(new_path_, host_path_);
     if (::rename(new_path_.c_str(), host_path_.c_str()) != 0) return false;
     new_path_.clear();
     created_ = true;  // the name now leads to a new file
   }
   if (created_) {
-    if (m.flush_to_disk && !sync_directory_of(host_path_)) return false;
+    if (!sync_directory_of(host_path_)) return false;
     created_ = false;
   }
   return true;
 }
 
 bool dos_remove(std::string_view dos_path) {
-  machine().tick();
-  return ::unlink(dos_host_path(dos_path).c_str()) == 0;
+  Machine& m = machine();
+  m.tick();
+  const std::string path = dos_host_path(dos_path);
+  if (m.power_cut_disk) m.power_cut_disk->before_unlink(path);
+  return ::unlink(path.c_str()) == 0;
 }
 
 bool dos_make_directory(std::string_view dos_path) {
-  machine().tick();
-  return ::mkdir(dos_host_path(dos_path).c_str(), 0777) == 0;
+  Machine& m = machine();
+  m.tick();
+  const std::string path = dos_host_path(dos_path);
+  if (::mkdir(path.c_str(), 0777) != 0) return false;
+  if (m.power_cut_disk) m.power_cut_disk->made_directory(path);
+  // A file put on the disk in the new directory must not vanish with it.
+  return sync_directory_of(path);
 }
 
 bool dos_exists(std::string_view dos_path) { return exists(dos_host_path(dos_path)); }

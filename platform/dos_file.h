@@ -70,6 +70,7 @@ class DosFile {
 };
 
 bool dos_remove(std::string_view dos_path);
+// Makes the directory and puts its entry in its parent on the disk.
 bool dos_make_directory(std::string_view dos_path);
 bool dos_exists(std::string_view dos_path);
 

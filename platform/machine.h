@@ -14,6 +14,7 @@
 #include "platform/file_faults.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/power_cut_disk.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -47,6 +48,8 @@ class Machine {
   // the wait for the disk goes.
   bool flush_to_disk = true;
   FileFaults file_faults;
+  // The disk model that can lose power (test harness only); none: the host's own disk.
+  std::unique_ptr<PowerCutDisk> power_cut_disk;
 
   // One platform call (or `calls` of them, for a block transfer). Inline: the station
   // makes one for every port access.

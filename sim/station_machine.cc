@@ -2,7 +2,9 @@
 // settings and put on the bus and the interrupt lines where the port map says.
 #include "sim/station_machine.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -40,6 +42,29 @@ void configure_file_faults(platform::Machine& pc, platform::Settings& settings) 
   for (const std::string& key : settings.keys_with_prefix("disk.fail.")) {
     if (!pc.file_faults.add(settings.get_string(key, "")))
       settings.reject(key, "expected 'PATTERN N eio|enospc|partial [write|open|commit|rename]'");
+  }
+}
+
+// The disk that loses power, for the test harness: at the Nth disk operation or at a
+// machine time, whichever comes first.
+void configure_power_cut(platform::Machine& pc, platform::Settings& settings) {
+  const bool by_count = settings.has("disk.power_cut.after");
+  const bool by_time = settings.has("disk.power_cut.at");
+  if (!by_count && !by_time) {
+    if (settings.has("disk.power_cut.seed"))
+      settings.reject("disk.power_cut.seed", "no power cut is set (disk.power_cut.after or .at)");
+    return;
+  }
+  const auto after = settings.get_int("disk.power_cut.after", 0, 1, INT64_MAX);
+  const auto seed = settings.get_int("disk.power_cut.seed", 1, 0, UINT32_MAX);
+  pc.power_cut_disk = std::make_unique<platform::PowerCutDisk>(static_cast<uint64_t>(after),
+                                                               static_cast<uint32_t>(seed));
+  if (!by_time) return;
+  std::string text = settings.get_string("disk.power_cut.at", "");
+  if (auto at = platform::parse_civil(text.c_str())) {
+    pc.events.schedule(*at, [&pc] { pc.power_cut_disk->cut_power(); });
+  } else {
+    settings.reject("disk.power_cut.at", "expected YYYY-MM-DD HH:MM:SS");
   }
 }
 
@@ -148,6 +173,7 @@ BuiltMachine build_station_machine(platform::Settings& settings) {
   configure_clock(pc, settings);
   configure_disk(pc, settings);
   configure_file_faults(pc, settings);
+  configure_power_cut(pc, settings);
   StationMachine& m = pc.own<StationMachine>();
   pc.bus.attach(kPorts.pulse, PulsePort::kPorts, &m.pulse_port);
   wire_cameras(pc, m, settings);

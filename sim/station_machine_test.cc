@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "afb/serial.h"
 #include "camera/cameras.h"
+#include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/power_cut_disk.h"
 #include "sim/ccd_physics.h"
 #include "tests/camera_fixture.h"
 
@@ -152,6 +156,51 @@ TEST_F(StationMachineTest, FilesGoUnflushedOnlyOnAVirtualClock) {
       EXPECT_NE(problem.find("disk.flush"), std::string::npos) << problem;
     }
   }
+}
+
+// The disk that loses power is there only when a cut is set, by operation or by time.
+TEST_F(StationMachineTest, APowerCutIsSetByOperationOrTime) {
+  struct Case {
+    const char* settings;
+    bool model;
+    const char* rejected;  // the key named in the problem, or nullptr
+  };
+  const Case cases[] = {
+      {"", false, nullptr},
+      {"disk.power_cut.after = 40\n", true, nullptr},
+      {"disk.power_cut.at = 2026-03-15 22:00:00\ndisk.power_cut.seed = 7\n", true, nullptr},
+      {"disk.power_cut.after = 0\n", false, "disk.power_cut.after"},
+      {"disk.power_cut.at = tonight\n", true, "disk.power_cut.at"},
+      {"disk.power_cut.seed = 7\n", false, "disk.power_cut.seed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    platform::Settings settings;
+    ASSERT_TRUE(settings.load_text(c.settings, "sim.txt"));
+    const std::string problem = build_station_machine(settings).problem;
+    if (c.rejected) {
+      EXPECT_NE(problem.find(c.rejected), std::string::npos) << problem;
+    } else {
+      EXPECT_EQ(problem, "");
+      EXPECT_EQ(platform::machine().power_cut_disk != nullptr, c.model);
+    }
+  }
+  // By time: the power fails at that moment of the machine's clock, whatever runs.
+  platform::Settings settings;
+  ASSERT_TRUE(
+      settings.load_text("clock.virtual = 1\nclock.start = 2026-03-15 21:59:58\n"
+                         "disk.power_cut.at = 2026-03-15 22:00:00\n",
+                         "sim.txt"));
+  ASSERT_EQ(build_station_machine(settings).problem, "");
+  const platform::MicroTime cut = *platform::parse_civil("2026-03-15 22:00:00");
+  EXPECT_EXIT(
+      {
+        while (true) {
+          if (platform::machine().clock.now() > cut) std::_Exit(1);  // went past the cut
+          platform::machine().idle_jump();
+        }
+      },
+      testing::ExitedWithCode(platform::kPowerCutExitStatus), "");
 }
 
 }  // namespace

@@ -11,16 +11,22 @@ namespace {
 constexpr int64_t kTailChunk = 4096;
 
 // The length of the file's whole lines: up to and with its last line end. The whole file
-// when what follows that line end is no text (it holds a zero byte).
+// when what follows that line end is no text (it holds a zero byte before its last text
+// byte); zeros at the very end are the unwritten rest of a sector torn by a power cut.
 int64_t whole_lines_length(platform::DosFile& file, int64_t size) {
   std::vector<char> chunk(kTailChunk);
+  bool text_seen = false;
   for (int64_t end = size; end > 0;) {
     const int64_t start = std::max<int64_t>(0, end - kTailChunk);
     if (!file.seek(start)) return size;
     const size_t got = file.read(chunk.data(), static_cast<size_t>(end - start));
     for (size_t i = got; i > 0; --i) {
       if (chunk[i - 1] == '\n') return start + static_cast<int64_t>(i);
-      if (chunk[i - 1] == '\0') return size;
+      if (chunk[i - 1] != '\0') {
+        text_seen = true;
+      } else if (text_seen) {
+        return size;
+      }
     }
     end = start;
   }

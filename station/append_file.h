@@ -23,7 +23,8 @@ class AppendFile {
  public:
   // Opens (creating) the file at a DOS path for appending; nullptr when it cannot.
   // `record_bytes` 0: pieces are lines (a torn tail is what follows the last line end, and
-  // a tail holding a zero byte is not text); otherwise every piece is a record of that
+  // a tail holding a zero byte before its last text byte is not text; zeros at the end
+  // are a sector a power cut tore); otherwise every piece is a record of that
   // size, and the end is cut only when `check` passes the first and the last whole record
   // and the torn one.
   static std::unique_ptr<AppendFile> open(const std::string& path, bool text, size_t record_bytes,

@@ -13,9 +13,9 @@ class AppendFileTest : public qx_test::StationTest {};
 
 TEST_F(AppendFileTest, ATornEndIsCutOffWhenTheFileIsOpened) {
   struct Case {
-    const char* before;
+    std::string before;
     size_t record_bytes;
-    const char* after;
+    std::string after;
   };
   const Case cases[] = {
       {"one\ntwo\nthr", 0, "one\ntwo\n"},
@@ -24,6 +24,10 @@ TEST_F(AppendFileTest, ATornEndIsCutOffWhenTheFileIsOpened) {
       {"", 0, ""},
       {"AAAABBBBCC", 4, "AAAABBBB"},
       {"AAAABBBB", 4, "AAAABBBB"},
+      // A power cut tore the last sector: the start of a line, then zeros where the rest
+      // of the sector was never written.
+      {std::string("one\ntw\0\0\0", 9), 0, "one\n"},
+      {std::string("one\n\0\0", 6), 0, "one\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);

@@ -1,21 +1,18 @@
 // Crash safety of the real qx: an observing session (both cameras, an image each every
 // half minute, compression on camera 1, the temperature log and quick looks) is killed
-// with SIGKILL at random moments and started again the same day, many times over. After
-// every kill no image file is overwritten or cut, no sequence number is used twice, the
-// daily data file is one whole record whose counters lie beyond every number on disk,
-// and the logs hold only whole records and lines. QX_CRASH_KILLS and QX_CRASH_SEED set
-// the number of kills (40) and the random seed (a fresh one, printed).
+// with SIGKILL at random moments and started again a few minutes later, many times over,
+// through the night and across midnight into the following evenings. After every kill no
+// image file is overwritten or cut, no number of a day is used twice, the daily data file
+// is one whole record whose counters lie beyond every number of its day on disk, and the
+// logs, as the next start finds them, hold only whole records and lines. QX_CRASH_KILLS and
+// QX_CRASH_SEED set the number of kills (40, which run across one midnight) and the random seed (a
+// fresh one, printed).
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <random>
-#include <set>
 
-#include "station/data_file.h"
 #include "tests/site_fixture.h"
 
 namespace qx_test {
@@ -23,57 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSession =
-    "sel 1 compress 1 sel 1 type 1 scale 1000 sfw 1\n"
-    "sel 0 type 1 scale 1000 sfw 2\n"
-    "do 1000 { sel 0 expose 2 sel 1 expose 2 sel 0 rd wthd sel 1 rd wthd sleep 25 }\n";
+using CrashProgramTest = SiteTest;
 
-// The image number a file's name carries, with the directory and the name without its
-// letter, so that an image and its compressed copy share it.
-std::string image_number(const std::string& path) {
-  fs::path p(path);
-  return p.parent_path().string() + "/" + p.filename().string().substr(1);
-}
-
-long env_number(const char* name, long fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::strtol(text, nullptr, 10) : fallback;
-}
-
-class CrashProgramTest : public SiteTest {
- protected:
-  // Checks the files left by a killed run against those before it.
-  void check_after_kill(const Files& before, const Files& after) {
-    expect_kept(before, after);
-    expect_whole(after);
-    std::set<std::string> used_before;
-    for (const auto& [path, bytes] : before)
-      if (is_image(path)) used_before.insert(image_number(path));
-    std::map<std::string, int> highest;  // per directory, the highest number on disk
-    for (const auto& [path, bytes] : after) {
-      if (!is_image(path)) continue;
-      // Only the run that wrote an image compresses it, so a new file never carries a
-      // number that was on disk before.
-      if (!before.count(path) && used_before.count(image_number(path)))
-        ADD_FAILURE() << path << " reuses a number of an earlier run";
-      const std::string dir = fs::path(path).parent_path().string();
-      highest[dir] = std::max(highest[dir], std::stoi(path.substr(path.size() - 3)));
-    }
-    const std::string& data = after.at("FILES/QX_DATA.DAT");
-    if (data.size() != sizeof(station::DataRecord)) return;
-    station::DataRecord record;
-    std::memcpy(&record, data.data(), sizeof record);
-    EXPECT_EQ(record.date.day, 15);
-    const std::pair<const char*, int16_t> counters[] = {
-        {"IMAGES/AURORAL/CAM0/FILT2", record.auroral_seq[0 * 5 + 2]},
-        {"IMAGES/AURORAL/CAM1/FILT1", record.auroral_seq[1 * 5 + 1]},
-    };
-    for (const auto& [dir, next] : counters)
-      if (highest.count(dir)) {
-        EXPECT_GT(next, highest[dir]) << dir;
-      }
-  }
-};
+// Runs are planned a few minutes of the night apart (a day of them stays within its
+// thousand numbers).
+constexpr long kMinutesBetweenRuns = 3;
 
 TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   const long kills = env_number("QX_CRASH_KILLS", 40);
@@ -82,16 +33,16 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   SCOPED_TRACE("QX_CRASH_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_ms(50, 1500);
-  write_file("SCRIPTS/obs", kSession);
+  write_file("SCRIPTS/obs", kObservingSession);
 
-  Files before = station_files();
+  long runs = 0;  // those whose checks held
+  Files before = station_files(true);
   for (long run = 0; run < kills; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    // Each run starts a little later the same evening.
-    const long minute = 21 * 60 + 2 * run;
-    char start[48];
-    std::snprintf(start, sizeof start, "2026-03-15 %02ld:%02ld:00", minute / 60 % 24, minute % 60);
-    use_settings("", start);
+    const std::string start =
+        start_not_before_data_day(before, night_run_start(run, kMinutesBetweenRuns));
+    SCOPED_TRACE("started " + start);
+    use_settings("", start.c_str());
     {
       PtySession station("qx", {"-X", "obs"}, env());
       // Reads its output meanwhile, so that it never waits on a full terminal.
@@ -99,28 +50,21 @@ TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
       station.send_signal(SIGKILL);
       EXPECT_EQ(station.wait_exit(10), 128 + SIGKILL) << station.screen();
     }
-    const Files after = station_files();
-    check_after_kill(before, after);
+    const Files after = station_files(true);
+    // Messages reach the command log piece by piece as the console shows them: a kill
+    // between two pieces of a line leaves a torn end, which the next start cuts off.
+    expect_kept(as_reopened(before), as_reopened(after));
+    expect_whole(as_reopened(after));
+    expect_numbers_new(before, after);
+    expect_counters_ahead(after);
     if (HasFailure()) break;
     before = after;
+    ++runs;
   }
+  RecordProperty("runs", std::to_string(runs));
 
   // What the night's runs left: whole images, and compressed copies that expand to them.
-  int images = 0;
-  for (const auto& [path, bytes] : before) {
-    if (!is_image(path)) continue;
-    const std::string name = fs::path(path).filename().string();
-    if (name[0] == 'A' && bytes.size() == 131584) ++images;
-    if (name[0] != 'N') continue;
-    std::string raw = path;
-    raw[raw.size() - name.size()] = 'A';
-    if (before.count(raw)) continue;  // killed while compressing: the image stayed
-    RunResult expand =
-        run_piped("qxfile", {"expand", "--force", scratch() + path, "-o", scratch() + "x"}, "");
-    EXPECT_EQ(expand.status, 0) << path << expand.err;
-    EXPECT_EQ(fs::file_size(scratch() + "x"), 131584u) << path;
-    ++images;
-  }
+  const int images = count_whole_images(before);
   RecordProperty("images", images);
   // The runs got on with the night between the kills (how far depends on the host's speed:
   // a sanitizer build writes fewer images in the same real time).
