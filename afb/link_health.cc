@@ -14,7 +14,7 @@ const LinkHealth& link_health(int camera) { return g_links[camera & 1]; }
 void note_exchange(int camera, bool answered) {
   LinkHealth& link = g_links[camera & 1];
   if (answered) {
-    link.last_answer = platform::machine_time();
+    link.last_answer = platform::wall_time();
     link.silent_in_row = 0;
   } else {
     ++link.silent_in_row;

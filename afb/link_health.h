@@ -10,7 +10,7 @@
 namespace afb {
 
 struct LinkHealth {
-  std::optional<platform::MicroTime> last_answer;  // machine time of the latest reply
+  std::optional<platform::MicroTime> last_answer;  // date and time of the latest reply
   int silent_in_row = 0;                           // exchanges since then without a reply
 };
 

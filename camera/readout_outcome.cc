@@ -29,7 +29,7 @@ bool readout_failed(ReadoutOutcome outcome) {
 const LastReadout& last_readout(int camera) { return g_last[camera & 1]; }
 
 void note_readout(int camera, ReadoutOutcome outcome) {
-  g_last[camera & 1] = LastReadout{outcome, platform::machine_time()};
+  g_last[camera & 1] = LastReadout{outcome, platform::wall_time()};
 }
 
 void reset_last_readouts() {

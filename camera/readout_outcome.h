@@ -28,7 +28,7 @@ bool readout_failed(ReadoutOutcome outcome);
 
 struct LastReadout {
   ReadoutOutcome outcome = ReadoutOutcome::kNone;
-  std::optional<platform::MicroTime> at;  // machine time it ended
+  std::optional<platform::MicroTime> at;  // date and time it ended
 };
 
 // Per camera (0 and 1).

@@ -118,7 +118,7 @@ void note_filed(int cam, const ExposureKind& kind, const ClaimedName& file,
   filed.exposure_seconds = double(snapshot_exp.exposure) * snapshot.exp_scale / 1000;
   filed.centre_mean = summary.centre_mean();
   filed.saturated_fraction = summary.saturated_fraction();
-  filed.filed_at = platform::machine_time();
+  filed.filed_at = platform::wall_time();
   note_image_filed(cam, std::move(filed));
 }
 

@@ -17,6 +17,11 @@ void note_image_filed(int camera, FiledImage image) {
   if (g_hook) g_hook();
 }
 
+void shift_filed_times(platform::MicroTime by) {
+  for (auto& last : g_last)
+    if (last) last->filed_at += by;
+}
+
 void set_image_filed_hook(ImageFiledHook hook) { g_hook = hook; }
 
 void reset_filed_images() {

@@ -21,13 +21,16 @@ struct FiledImage {
   double exposure_seconds = 0;  // exposure time
   uint32_t centre_mean = 0;     // as in the quick-look line
   double saturated_fraction = 0;
-  platform::MicroTime filed_at = 0;  // machine time
+  platform::MicroTime filed_at = 0;  // the PC's date and time
 };
 
 // Per camera (0 and 1); none until the camera's first file.
 const std::optional<FiledImage>& last_filed_image(int camera);
 // Records `camera`'s new file, then calls the hook.
 void note_image_filed(int camera, FiledImage image);
+// The host clock stepped by `by`: the filing times move with it onto the new clock (the
+// files keep their names and headers).
+void shift_filed_times(platform::MicroTime by);
 
 using ImageFiledHook = void (*)();
 // nullptr (the default): none.

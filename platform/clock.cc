@@ -4,37 +4,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/host_time.h"
+
 namespace platform {
-
-namespace {
-
-MicroTime monotonic_micros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<MicroTime>(ts.tv_sec) * kMicrosPerSecond + ts.tv_nsec / 1000;
-}
-
-}  // namespace
-
-MicroTime host_local_time() {
-  // The offset of local time from UTC, looked up again once a minute (it changes only
-  // with daylight saving), keeps this cheap enough for every platform call.
-  static time_t offset_until = 0;
-  static long utc_offset = 0;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  if (ts.tv_sec >= offset_until) {
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    utc_offset = local.tm_gmtoff;
-    offset_until = ts.tv_sec + 60 - ts.tv_sec % 60;
-  }
-  return static_cast<MicroTime>(ts.tv_sec + utc_offset) * kMicrosPerSecond + ts.tv_nsec / 1000;
-}
 
 void MachineClock::use_host(std::optional<MicroTime> start) {
   virtual_ = false;
-  offset_ = start ? *start - host_local_time() : 0;
+  const MicroTime wall = host_local_time();
+  offset_ = start ? *start - wall : 0;
+  origin_ = wall + offset_ - host_monotonic_time();
+  stepped_ = 0;
+  steps_seen_ = ClockStepDetector{};
+  steps_.clear();
   resync();
 }
 
@@ -43,19 +24,35 @@ void MachineClock::use_virtual(MicroTime start) {
   virtual_now_ = start;
 }
 
+std::vector<ClockStep> MachineClock::take_steps() {
+  std::vector<ClockStep> taken;
+  taken.swap(steps_);
+  return taken;
+}
+
+void MachineClock::sample_wall(MicroTime monotonic) {
+  wall_now_ = host_local_time() + offset_;
+  if (auto step = steps_seen_.sample(monotonic, wall_now_)) {
+    stepped_ += step->size;
+    if (steps_.size() < kKeptSteps) steps_.push_back(*step);
+  }
+}
+
 void MachineClock::note_call() {
   if (virtual_) return;
-  MicroTime t = monotonic_micros();
+  MicroTime t = host_monotonic_time();
   if (last_call_ != 0 && t - last_call_ > kLostTimeThreshold)
     lost_ += t - last_call_ - kLostTimeThreshold;
   last_call_ = t;
-  host_now_ = host_local_time() + offset_ - lost_;
+  host_now_ = t + origin_ - lost_;
+  sample_wall(t);
 }
 
 void MachineClock::resync() {
   lost_ = 0;
-  last_call_ = monotonic_micros();
-  host_now_ = host_local_time() + offset_;
+  last_call_ = host_monotonic_time();
+  host_now_ = last_call_ + origin_;
+  sample_wall(last_call_);
 }
 
 void MachineClock::advance(MicroTime delta) {

@@ -16,7 +16,7 @@ namespace platform {
 DosDate dos_get_date() {
   Machine& m = machine();
   m.tick();
-  CivilTime t = to_civil(m.clock.now());
+  CivilTime t = to_civil(m.clock.wall_now());
   return DosDate{static_cast<uint8_t>(t.day), static_cast<uint8_t>(t.month),
                  static_cast<uint16_t>(t.year), static_cast<uint8_t>(t.day_of_week)};
 }
@@ -24,7 +24,7 @@ DosDate dos_get_date() {
 DosTime dos_get_time() {
   Machine& m = machine();
   m.tick();
-  CivilTime t = to_civil(m.clock.now());
+  CivilTime t = to_civil(m.clock.wall_now());
   return DosTime{static_cast<uint8_t>(t.hour), static_cast<uint8_t>(t.minute),
                  static_cast<uint8_t>(t.second), static_cast<uint8_t>(t.hundredths)};
 }

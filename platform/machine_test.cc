@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/host_time.h"
 #include "platform/machine_time.h"
 #include "platform/pc.h"
 
@@ -106,21 +107,24 @@ namespace {
 TEST(HostClockTest, TimeTheHostTakesAwayIsNotMachineTime) {
   Machine& m = replace_machine();
   m.clock.use_host();
+  const MicroTime host_start = host_monotonic_time();
   m.tick();
   MicroTime before = m.clock.now();
   usleep(30'000);  // as if the host had switched the process out mid-transfer
   m.tick();
   MicroTime gap = m.clock.now() - before;
-  // About the threshold passes (the host's real-time and monotonic clocks differ by a few
-  // microseconds); not the 30 ms the host took.
+  // About the threshold passes; not the 30 ms the host took.
   EXPECT_GT(gap, kLostTimeThreshold / 2);
   EXPECT_LT(gap, 20'000);
-  // An idle wait brings the machine back to the host's time.
+  // An idle wait brings the machine back to the host's time: the 30 ms pass after all.
   MicroTime host_before = host_local_time();
   m.clock.resync();
   MicroTime host_after = host_local_time();
-  EXPECT_GE(m.clock.now(), host_before);
-  EXPECT_LE(m.clock.now(), host_after);
+  EXPECT_GE(m.clock.now() - before, 30'000);
+  EXPECT_LE(m.clock.now() - before, host_monotonic_time() - host_start);
+  // The date and time are the host's own.
+  EXPECT_GE(m.clock.wall_now(), host_before);
+  EXPECT_LE(m.clock.wall_now(), host_after);
 }
 
 }  // namespace

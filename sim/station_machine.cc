@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host_time.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "sim/camera_settings.h"
@@ -50,6 +51,12 @@ void configure_clock(platform::Machine& pc, platform::Settings& settings) {
     if (!start) settings.reject("clock.start", "expected YYYY-MM-DD HH:MM:SS");
   }
   bool is_virtual = settings.get_int("clock.virtual", 0, 0, 1) == 1;
+  // The file steps the host's clock as the station sees it, so it needs the host clock.
+  const std::string offset_file = settings.get_string("clock.offset_file", "");
+  if (is_virtual && !offset_file.empty())
+    settings.reject("clock.offset_file",
+                    "the offset file steps the host clock, not clock.virtual = 1");
+  platform::set_host_offset_file(is_virtual ? "" : offset_file);
   if (is_virtual) {
     pc.clock.use_virtual(start.value_or(platform::host_local_time()));
   } else {

@@ -118,6 +118,17 @@ TEST_F(StationMachineTest, AnUnknownSceneIsABadSetting) {
   EXPECT_NE(build_station_machine(settings).problem, "");
 }
 
+// The offset file steps the host's clock; a virtual clock has none to step.
+TEST_F(StationMachineTest, AClockOffsetFileNeedsTheHostClock) {
+  platform::Settings settings;
+  ASSERT_TRUE(
+      settings.load_text("clock.virtual = 1\nclock.offset_file = /tmp/offset\n", "sim.txt"));
+  EXPECT_NE(
+      build_station_machine(settings).problem.find(
+          "for clock.offset_file: the offset file steps the host clock, not clock.virtual = 1"),
+      std::string::npos);
+}
+
 // Commits skip the wait for the disk only where no host time is kept: a virtual clock.
 TEST_F(StationMachineTest, FilesGoUnflushedOnlyOnAVirtualClock) {
   struct Case {

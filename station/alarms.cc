@@ -103,6 +103,12 @@ bool AlarmBook::update(const AlarmInputs& in, const AlarmThresholds& limits) {
   return changed;
 }
 
+void AlarmBook::shift(astro::UtSeconds seconds) {
+  for (auto& subjects : slots_)
+    for (Slot& slot : subjects) slot.since += seconds;
+  if (dark_since_) *dark_since_ += seconds;
+}
+
 std::vector<Alarm> AlarmBook::active() const {
   std::vector<Alarm> on;
   for (int k = 0; k < kAlarmKinds; ++k) {

@@ -55,6 +55,9 @@ class AlarmBook {
   bool update(const AlarmInputs& in, const AlarmThresholds& limits);
   // The alarms now on, in the order of AlarmKind and subject.
   std::vector<Alarm> active() const;
+  // The host clock stepped by `seconds`: the times kept move with it onto the new clock,
+  // so the minutes counted are those that passed (the inputs' times must move likewise).
+  void shift(astro::UtSeconds seconds);
 
  private:
   struct Slot {

@@ -137,5 +137,32 @@ TEST(AlarmBookTest, NoImagesCountsFromDuskOrTheLastImage) {
   EXPECT_FALSE(book.update(in, AlarmThresholds{}));
 }
 
+// After a step of the clock the station moves the kept times with it: the minutes counted
+// are those that passed, whichever way it stepped.
+TEST(AlarmBookTest, AStepOfTheClockMovesTheTimesCountedFrom) {
+  for (astro::UtSeconds step : {-86400, -600, 3600}) {
+    SCOPED_TRACE(step);
+    AlarmBook book;
+    AlarmInputs in = quiet_station(kStart + 3600);
+    in.sun_altitude = -20;
+    in.cameras[0].silent_in_row = 3;  // an alarm on, whose start moves too
+    book.update(in, AlarmThresholds{});
+    in.last_image = in.now + 60;
+    in.now += 60;
+    book.update(in, AlarmThresholds{});
+    book.shift(step);
+    in.now += step;
+    in.started += step;
+    *in.last_image += step;
+    in.now += 9 * 60 + 59;
+    EXPECT_FALSE(book.update(in, AlarmThresholds{}));
+    in.now += 1;
+    EXPECT_TRUE(book.update(in, AlarmThresholds{}));
+    EXPECT_THAT(kinds(book), testing::ElementsAre("board_silent0", "no_images"));
+    EXPECT_EQ(book.active()[0].since, kStart + 3600 + step);
+    EXPECT_EQ(book.active()[1].since, *in.last_image + 600);
+  }
+}
+
 }  // namespace
 }  // namespace station

@@ -10,6 +10,7 @@
 #include "interp/report.h"
 #include "platform/console.h"
 #include "platform/pc.h"
+#include "station/clock_steps.h"
 #include "station/command_log.h"
 #include "station/data_file.h"
 #include "station/date_time.h"
@@ -76,6 +77,7 @@ void pulse_watchdog() {
 
 void idle_tasks() {
   camera::note_delayed_exposure_starts();
+  note_clock_steps();
   read_date_now();
   if (data_record.date.day != date_now.day) start_new_day_record();
   uint8_t minute = time_now.minute;

@@ -16,29 +16,23 @@ namespace station {
 
 constexpr int kStatusVersion = 1;
 
-// A step of the host clock that the machine clock followed.
-struct ClockStep {
-  platform::MicroTime at;  // machine time just after it
-  int64_t seconds;         // forward (positive) or back
-};
-
 // What the station's records do not hold.
 struct StatusFacts {
-  platform::MicroTime now = 0;      // machine time of the document
-  platform::MicroTime started = 0;  // machine time of the station's start
+  platform::MicroTime now = 0;      // the PC's date and time of the document
+  platform::MicroTime started = 0;  // the same at the station's start
   bool running = true;              // false in the last document of a run
   std::vector<Alarm> alarms;        // those on
   int64_t clock_steps = 0;          // steps seen in the run
-  std::optional<ClockStep> last_step;
+  std::optional<platform::ClockStep> last_step;
 };
 
 std::string status_document(const StatusFacts& facts);
 
-// A machine time (the station clock) in UT seconds: less the clock's offset.
+// A time of the PC's clock (the station clock) in UT seconds: less the clock's offset.
 astro::UtSeconds ut_seconds(platform::MicroTime t);
 // "YYYY-MM-DDTHH:MM:SSZ".
 std::string iso_ut(astro::UtSeconds t);
-// A machine time so, in UT.
+// A time of the PC's clock so, in UT.
 std::string ut_text(platform::MicroTime t);
 
 }  // namespace station

@@ -39,7 +39,7 @@ struct StatusFile {
   bool failing = false;     // the latest write failed
   bool due = false;         // write at the next pass
   int64_t clock_steps = 0;
-  std::optional<ClockStep> last_step;
+  std::optional<platform::ClockStep> last_step;
   // The sun's altitude for the image alarm, worked out once a minute.
   int64_t sun_minute = -1;
   std::optional<double> sun_altitude;
@@ -57,7 +57,7 @@ std::optional<double> sun_altitude(platform::MicroTime now) {
 }
 
 AlarmInputs alarm_inputs() {
-  const platform::MicroTime now = platform::machine_time();
+  const platform::MicroTime now = platform::wall_time();
   AlarmInputs in;
   in.now = ut_seconds(now);
   in.started = ut_seconds(g_status.started);
@@ -91,7 +91,7 @@ void note_outcome(bool written) {
 
 void write_document(bool running) {
   StatusFacts facts;
-  facts.now = platform::machine_time();
+  facts.now = platform::wall_time();
   facts.started = g_status.started;
   facts.running = running;
   facts.alarms = g_status.alarms.active();
@@ -109,7 +109,7 @@ void start_status_file() {
   g_status = StatusFile{};
   const std::optional<std::string> named = platform::dos_getenv("QX_STATUS");
   g_status.path = named && !named->empty() ? *named : directories.log + kDefaultName;
-  g_status.started = platform::machine_time();
+  g_status.started = platform::wall_time();
   image::set_image_filed_hook(write_status_file);
 }
 
@@ -139,9 +139,14 @@ void stop_status_file() {
   image::set_image_filed_hook(nullptr);
 }
 
-void note_clock_step(int64_t seconds) {
+void note_clock_step(const platform::ClockStep& step) {
+  // The times the alarms count from move onto the new clock with it.
+  g_status.started += step.size;
+  g_status.alarms.shift(step.seconds);
+  image::shift_filed_times(step.size);
+  g_status.sun_minute = -1;
   ++g_status.clock_steps;
-  g_status.last_step = ClockStep{platform::machine_time(), seconds};
+  g_status.last_step = step;
   g_status.due = true;
 }
 

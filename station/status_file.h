@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock_step.h"
+
 namespace station {
 
 // Start-up, after the startup file: names the file, installs the writer after each image
@@ -25,9 +27,10 @@ void write_status_file();
 // The end of the run: the last document says the station has stopped; no writes after.
 void stop_status_file();
 
-// For the layer that watches the host clock: it stepped by `seconds` (back when negative)
-// and the machine clock followed. Counted in the file, which is written at the next pass.
-void note_clock_step(int64_t seconds);
+// For the layer that watches the host clock: it stepped, and the PC's date and time
+// followed. Counted in the file, which is written at the next pass; the station's start,
+// the alarms' times and the last images' filing times move onto the new clock.
+void note_clock_step(const platform::ClockStep& step);
 
 // The file's DOS path; empty before start_status_file.
 const std::string& status_file_path();

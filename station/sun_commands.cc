@@ -8,6 +8,7 @@
 #include "interp/parser.h"
 #include "interp/report.h"
 #include "platform/console.h"
+#include "platform/machine_time.h"
 #include "station/idle.h"
 #include "station/site.h"
 
@@ -41,11 +42,13 @@ interp::Position take_angle(interp::Position p, const char* command, int16_t* an
   return p;
 }
 
-// Waits with the idle routine, as sleep does, until `until` on the UT scale or a break.
+// Waits with the idle routine, as sleep does, until `until` on the UT scale, a break, or
+// a step of the host clock (after which the sun's time is worked out again).
 void wait_until(astro::UtSeconds until) {
+  const platform::MicroTime stepped_before = platform::clock_stepped();
   while (interp::run_state == interp::kRunning) {
     idle_tasks();
-    if (ut_now() >= until) return;
+    if (ut_now() >= until || platform::clock_stepped() != stepped_before) return;
     platform::console().wait_idle(platform::Wake::kTime);
   }
 }
@@ -85,7 +88,8 @@ interp::Position cmd_dusk(interp::Position p) {
     }
     wait_until(at.value_or(now + kDuskHorizon));
     if (interp::run_state != interp::kRunning) return p;
-    // The clock may have been set meanwhile: done only when the sun is that low now.
+    // The clock may have been set or stepped meanwhile: done only when the sun is that low
+    // now; else the wait starts again from the new time.
     if (astro::sun_position(site.place, ut_now()).altitude <= angle) return p;
   }
 }

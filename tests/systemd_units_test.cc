@@ -1,8 +1,8 @@
 // The service units as cmake --install lays them out (into a scratch prefix), checked by
 // systemd's own verifier: the service runs qx on the season script from the installed
 // station directory with the environment file, takes qx's normal end (255) as success,
-// waits for the time service; the timer starts it each day and after a boot; qxweb.service
-// runs the dashboard beside it from the same environment file.
+// starts only once the time service has synchronised the clock; the timer starts it each day and
+// after a boot; qxweb.service runs the dashboard beside it from the same environment file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,8 +32,9 @@ TEST_F(SystemdUnitsTest, InstalledUnitsPassSystemdsVerifier) {
   for (const std::string& line :
        {"ExecStart=" + prefix + "/bin/qx -X ${QX_SEASON_SCRIPT}",
         "EnvironmentFile=" + prefix + "/etc/qx/station.env", std::string("SuccessExitStatus=255"),
-        std::string("After=time-sync.target local-fs.target"),
-        std::string("Wants=systemd-timesyncd.service"),
+        std::string("After=time-sync.target systemd-time-wait-sync.service local-fs.target"),
+        std::string(
+            "Wants=time-sync.target systemd-time-wait-sync.service systemd-timesyncd.service"),
         "ExecStartPre=-/bin/cp -rn " + prefix + "/share/qx/station/scripts/. ${QX_SCRIPT}/"})
     EXPECT_NE(service.find(line + "\n"), std::string::npos) << line << " in\n" << service;
   for (const char* line : {"OnCalendar=*-*-* 12:00:00", "OnBootSec=", "WantedBy=timers.target"})
