@@ -8,8 +8,12 @@
 // Then the same as users run it, whole processes side by side: `qxfile compress` and
 // `qxfile expand` against ncompress on the 26 MB of frames as one file, and on a night's
 // directory of 600 2 x 2 image files (qxfile on all cores, ncompress as it is: one
-// process for all the files). Wall, user and system time and minor page faults, best of
-// five rounds that take turns; every output is checked.
+// process for all the files). Wall, user and system time, their sum (the CPU time, which
+// a busy machine disturbs less than the wall time) and minor page faults, best of seven
+// rounds that take turns; every output is checked. The cores are those the benchmark may
+// use (`taskset -c 0-7 build/lzw_bench` pins it and qxfile to eight), and the load average
+// at the start is shown beside them.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +39,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int kFrames = 50;
 constexpr int kRounds = 5;
+constexpr int kProcessRounds = 7;
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
 
@@ -63,7 +68,7 @@ double mb_per_s(size_t bytes, double seconds) { return bytes / seconds / 1e6; }
 
 // What a finished process cost: the best of each figure over the rounds.
 struct ProcessCost {
-  double wall = 1e30, user = 1e30, sys = 1e30;
+  double wall = 1e30, user = 1e30, sys = 1e30, cpu = 1e30;
   long minor_faults = LONG_MAX;
   bool failed = false;
 };
@@ -84,12 +89,13 @@ void run_timed(const std::string& command, ProcessCost& best) {
   best.wall = std::min(best.wall, wall);
   best.user = std::min(best.user, seconds(usage.ru_utime));
   best.sys = std::min(best.sys, seconds(usage.ru_stime));
+  best.cpu = std::min(best.cpu, seconds(usage.ru_utime) + seconds(usage.ru_stime));
   best.minor_faults = std::min(best.minor_faults, usage.ru_minflt);
 }
 
 void print_cost(const char* what, const ProcessCost& c, size_t bytes) {
-  std::printf("  %-30s %7.3f s %7.3f s %7.3f s %9ld %8.1f MB/s%s\n", what, c.wall, c.user, c.sys,
-              c.minor_faults, mb_per_s(bytes, c.wall), c.failed ? "  FAILED" : "");
+  std::printf("  %-30s %7.3f s %7.3f s %7.3f s %7.3f s %9ld %8.1f MB/s%s\n", what, c.wall, c.user,
+              c.sys, c.cpu, c.minor_faults, mb_per_s(bytes, c.wall), c.failed ? "  FAILED" : "");
 }
 
 // A 2 x 2 image file of a frame: zero header, each pixel the sum of a 2 x 2 block.
@@ -114,14 +120,35 @@ void write_all(const std::string& path, const Bytes& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
+// The in-process speeds, MB/s, shown beside the whole processes'.
+struct InProcess {
+  double compress, expand, ncompress, uncompress;
+};
+
+// The cores this process may use (those qxfile works on), and the load average.
+std::string cores_and_load() {
+  cpu_set_t set;
+  int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d of %ld cores, load %.1f %.1f %.1f", cores,
+                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+  return text;
+}
+
 // The whole-process comparisons; false when an output is wrong.
 bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir,
-                     const std::string& raw, size_t raw_bytes, const std::string& uncompress) {
+                     const std::string& raw, size_t raw_bytes, const std::string& uncompress,
+                     const InProcess& in_process) {
   namespace fs = std::filesystem;
-  std::string q = qxfile + " compress --force " + raw + " -o " + (dir / "q.lzw").string();
+  const std::string load = cores_and_load();
+  // qxfile's lines about each file go where ncompress's silence goes.
+  std::string q =
+      qxfile + " compress --force " + raw + " -o " + (dir / "q.lzw").string() + " >/dev/null";
   std::string n = "exec compress -c < " + raw + " > " + (dir / "n.Z").string();
-  std::string qx =
-      qxfile + " expand --force " + (dir / "q.lzw").string() + " -o " + (dir / "q.back").string();
+  std::string qx = qxfile + " expand --force " + (dir / "q.lzw").string() + " -o " +
+                   (dir / "q.back").string() + " >/dev/null";
   std::string nx =
       "exec " + uncompress + " -c < " + (dir / "n.Z").string() + " > " + (dir / "n.back").string();
   // A night: 600 2 x 2 files, 20 skies over and over.
@@ -135,19 +162,23 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
     write_all((night / name).string(), skies[i % 20]);
   }
   const size_t night_bytes = 600 * size_t{131584};
-  std::string nq =
-      qxfile + " compress --force " + night.string() + "/A* -o " + (dir / "qn").string();
-  std::string nqx =
-      qxfile + " expand --force " + (dir / "qn").string() + "/N* -o " + (dir / "qb").string();
+  std::string nq = qxfile + " compress --force " + night.string() + "/A* -o " +
+                   (dir / "qn").string() + " >/dev/null";
+  std::string nqx = qxfile + " expand --force " + (dir / "qn").string() + "/N* -o " +
+                    (dir / "qb").string() + " >/dev/null";
   std::string copy = "rm -rf " + (dir / "nn").string() + " && cp -r " + night.string() + " " +
                      (dir / "nn").string();
   std::string nn = "exec compress -f " + (dir / "nn").string() + "/A*";
   std::string nnx = "exec " + uncompress + " -f " + (dir / "nn").string() + "/*.Z";
 
+  // Every output is new, as a user's usually is: replacing a file costs the file system
+  // more (ext4 writes a file renamed over another, or truncated and rewritten, at once).
+  auto fresh = [&](const char* output) { fs::remove_all(dir / output); };
   ProcessCost qc, nc, qe, ne, nqc, nnc, nqe, nne;
-  for (int round = 0; round < kRounds; ++round) {
-    run_timed(q, qc), run_timed(n, nc), run_timed(qx, qe), run_timed(nx, ne);
-    run_timed(nq, nqc), run_timed(nqx, nqe);
+  for (int round = 0; round < kProcessRounds; ++round) {
+    fresh("q.lzw"), run_timed(q, qc), fresh("n.Z"), run_timed(n, nc);
+    fresh("q.back"), run_timed(qx, qe), fresh("n.back"), run_timed(nx, ne);
+    fresh("qn"), run_timed(nq, nqc), fresh("qb"), run_timed(nqx, nqe);
     run(copy);
     run_timed(nn, nnc), run_timed(nnx, nne);
   }
@@ -156,10 +187,9 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
             read_all((dir / "n.back").string()) == read_all(raw) &&
             run("diff -r " + night.string() + " " + (dir / "qb").string()) &&
             run("diff -r " + night.string() + " " + (dir / "nn").string());
-  std::printf(
-      "\nwhole processes, best of %d rounds (%u cores)   wall      user      system  minor "
-      "faults\n",
-      kRounds, std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
+  std::printf("\nwhole processes, best of %d rounds (%s at the start)\n", kProcessRounds,
+              load.c_str());
+  std::printf("%-32s %9s %9s %9s %9s %9s\n", "", "wall", "user", "system", "CPU", "minflt");
   std::printf("one file of %zu bytes\n", raw_bytes);
   print_cost("qxfile compress", qc, raw_bytes);
   print_cost("ncompress compress", nc, raw_bytes);
@@ -175,6 +205,17 @@ bool whole_processes(const std::string& qxfile, const std::filesystem::path& dir
       "expand %.2fx%s\n",
       nc.wall / qc.wall, ne.wall / qe.wall, nnc.wall / nqc.wall, nne.wall / nqe.wall,
       ok ? "" : "  (an output is WRONG)");
+  std::printf(
+      "qxfile / ncompress, CPU:  one file compress %.2fx, expand %.2fx; night compress %.2fx, "
+      "expand %.2fx\n",
+      nc.cpu / qc.cpu, ne.cpu / qe.cpu, nnc.cpu / nqc.cpu, nne.cpu / nqe.cpu);
+  std::printf(
+      "one file, MB/s in the process (CPU) / as a whole process (wall):\n"
+      "  qx lzw   compress %6.1f / %6.1f   expand %6.1f / %6.1f\n"
+      "  ncompress compress %6.1f / %6.1f   expand %6.1f / %6.1f\n",
+      in_process.compress, mb_per_s(raw_bytes, qc.wall), in_process.expand,
+      mb_per_s(raw_bytes, qe.wall), in_process.ncompress, mb_per_s(raw_bytes, nc.wall),
+      in_process.uncompress, mb_per_s(raw_bytes, ne.wall));
   return ok;
 }
 
@@ -247,7 +288,9 @@ int main(int argc, char** argv) {
               100.0 * theirs_size / all.size(), theirs_ok ? "" : " (round trip FAILED)");
   std::printf("qx / ncompress speed: compress %.2fx, expand %.2fx\n",
               theirs_compress / ours_compress, theirs_expand / ours_expand);
-  bool ok = whole_processes(qxfile, dir, raw, all.size(), uncompress);
+  InProcess in_process{mb_per_s(all.size(), ours_compress), mb_per_s(all.size(), ours_expand),
+                       mb_per_s(all.size(), theirs_compress), mb_per_s(all.size(), theirs_expand)};
+  bool ok = whole_processes(qxfile, dir, raw, all.size(), uncompress, in_process);
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -22,7 +22,10 @@ def files_of(root):
 
 def contents(path):
     with open(path, "rb") as f:
-        return SITE.sub(b"qx-night-PID", f.read())
+        data = f.read()
+    if not SITE.search(data):
+        return data
+    return SITE.sub(b"qx-night-PID", data).replace(b"\0", b"")
 
 
 def main():

@@ -31,6 +31,27 @@ constexpr uint32_t kLastString = 32767;  // created just before every CODE_RESET
 constexpr int kFirstWidth = 9;
 constexpr int kLastWidth = 15;
 
+// The coder widens the codes as its dictionary grows and resets it once full, so every
+// full dictionary takes the same codes in the same widths: its 32509 data codes, the
+// CODE_WIDENs and the CODE_RESET. A stream's dictionaries therefore start at multiples of
+// this many bits, which lets expansion work on several of them at once.
+constexpr uint64_t full_dictionary_bits() {
+  uint64_t bits = 0;
+  uint32_t highest = (1u << kFirstWidth) - 1;
+  int width = kFirstWidth;
+  // Every data code after the first of a dictionary completes a string; the coder counts
+  // the string before the code goes out, so the first code leaves kFirstString + 1 free.
+  for (uint32_t next_free = kFirstString + 1;; ++next_free) {
+    bits += width;
+    if (next_free > kLastString) return bits + width;  // CODE_RESET
+    if (next_free > highest) {                         // CODE_WIDEN
+      bits += width++;
+      highest = 2 * highest + 1;
+    }
+  }
+}
+constexpr uint64_t kDictionaryBits = full_dictionary_bits();
+
 // Takes the next piece of a byte stream; false when it could not take it all.
 using ByteSink = std::function<bool(std::span<const uint8_t>)>;
 
@@ -135,6 +156,17 @@ class LzwDecoder {
   ~LzwDecoder();
   LzwDecoder(const LzwDecoder&) = delete;
   LzwDecoder& operator=(const LzwDecoder&) = delete;
+
+  // Starts again with a fresh dictionary at bit `first_bit` of the stream (counted from
+  // its start, for the messages), whose pieces then begin at byte first_bit / 8. With
+  // `one_dictionary` it stops after the first CODE_RESET as it stops at CODE_END (the
+  // output and the limit count from here).
+  void restart(uint64_t first_bit, bool one_dictionary);
+  // Once stopped: whether at a CODE_RESET (with `one_dictionary`), the first bit of the
+  // code it stopped at (the end code, the reset or the damaged code) and the bit after it.
+  bool stopped_at_reset() const;
+  uint64_t stop_bit() const;
+  uint64_t next_bit() const;
 
   // Takes the next piece of the stream. False once nothing more is wanted: the end code
   // has come (what follows it is not read), the stream is damaged or the sink refused.

@@ -389,5 +389,45 @@ TEST(LzwDecoder, ARefusingSinkEndsTheExpansion) {
   EXPECT_EQ(calls, 2);  // nothing more is offered after a refusal
 }
 
+// The coder's full dictionaries all take kDictionaryBits, so each expands alone from its
+// multiple of them, to its own part of the input, and stops at its reset.
+TEST(LzwDecoder, EachFullDictionaryExpandsAloneFromItsPlace) {
+  ResetStream r;
+  uint64_t reset_at = 0;
+  for (const auto& [code, width] : r.codes) {
+    reset_at += width;
+    if (code == kCodeReset) break;
+  }
+  EXPECT_EQ(reset_at, kDictionaryBits);
+
+  Bytes input;
+  for (int i = 0; i < 8; ++i) {
+    Bytes frame = qx_test::synthetic_sky_frame(300 + i);
+    input.insert(input.end(), frame.begin(), frame.end());
+  }
+  Bytes stream = lzw_compress(input);
+  Bytes out;
+  auto decoder = LzwDecoder::create([&](std::span<const uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return true;
+  });
+  size_t expanded = 0, dictionaries = 0;
+  for (uint64_t first = 0;; first += kDictionaryBits, ++dictionaries) {
+    out.clear();
+    decoder->restart(first, true);
+    decoder->write(std::span<const uint8_t>(stream).subspan(first / 8));
+    ASSERT_EQ(decoder->finish(), "") << "dictionary " << dictionaries;
+    ASSERT_TRUE(Bytes(input.begin() + ptrdiff_t(expanded),
+                      input.begin() + ptrdiff_t(expanded + out.size())) == out)
+        << "dictionary " << dictionaries;
+    expanded += out.size();
+    if (!decoder->stopped_at_reset()) break;  // the last, at the end code
+    EXPECT_EQ(decoder->stop_bit(), first + kDictionaryBits - kLastWidth);
+    EXPECT_EQ(decoder->next_bit(), first + kDictionaryBits);
+  }
+  EXPECT_EQ(expanded, input.size());
+  EXPECT_GT(dictionaries, 40u);
+}
+
 }  // namespace
 }  // namespace image

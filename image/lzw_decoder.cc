@@ -76,25 +76,29 @@ struct LzwDecoder::State {
   uint16_t prefix[kLastString + 1];
   uint8_t last[kLastString + 1];
 
+  // All below is set by restart().
   uint8_t in[kInputBuffer];
-  size_t in_size = 0;          // bytes buffered in `in`
-  uint64_t bit = 0;            // the next code's first bit in `in`
-  uint64_t dropped_bytes = 0;  // stream bytes before in[0], for the messages
+  size_t in_size;          // bytes buffered in `in`
+  uint64_t bit;            // the next code's first bit in `in`
+  uint64_t dropped_bytes;  // stream bytes before in[0], for the messages
 
   uint8_t out[2 * kWindow + kCopySlack];
-  size_t pos = 0;     // output written to `out`
-  size_t handed = 0;  // out[0, handed) has gone to the sink
-  uint64_t base = 0;  // output bytes before out[0]
+  size_t pos;     // output written to `out`
+  size_t handed;  // out[0, handed) has gone to the sink
+  uint64_t base;  // output bytes before out[0]
   // out index of a string's place: place + delta (valid when not negative)
-  int64_t delta = -int64_t{kOutputBase};
+  int64_t delta;
 
-  int width = kFirstWidth;
+  int width;
   // The first data code after the start or a reset defines nothing: it fills the unused
   // entry 258 instead, so that every data code can be handled alike.
-  uint32_t next_string = kCodeReset;
-  StringPlace previous{0, 0};
-  uint32_t previous_code = 0;
-  bool ended = false;
+  uint32_t next_string;
+  StringPlace previous;
+  uint32_t previous_code;
+  bool one_dictionary;  // stop at the first reset
+  bool ended;           // at the end code, or at that reset
+  bool at_reset;
+  uint64_t stop_bit;  // in the stream: the first bit of the code that stopped it
   std::string error;
 };
 
@@ -108,9 +112,34 @@ std::unique_ptr<LzwDecoder> LzwDecoder::create(ByteSink sink, uint64_t limit) {
 LzwDecoder::LzwDecoder(ByteSink sink, uint64_t limit, std::unique_ptr<State> state)
     : sink_(std::move(sink)), limit_(limit), s_(std::move(state)) {
   for (uint32_t b = 0; b < kOutputBase; ++b) s_->strings[b] = {b, 1};
+  restart(0, false);
 }
 
 LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::restart(uint64_t first_bit, bool one_dictionary) {
+  State& s = *s_;
+  s.in_size = 0;
+  s.bit = first_bit & 7;
+  s.dropped_bytes = first_bit >> 3;
+  s.pos = s.handed = 0;
+  s.base = 0;
+  s.delta = -int64_t{kOutputBase};
+  s.width = kFirstWidth;
+  s.next_string = kCodeReset;
+  s.previous = {0, 0};
+  s.previous_code = 0;
+  s.one_dictionary = one_dictionary;
+  s.ended = s.at_reset = false;
+  s.stop_bit = 0;
+  s.error.clear();
+  handed_ = 0;
+  sink_ok_ = true;
+}
+
+bool LzwDecoder::stopped_at_reset() const { return s_->at_reset; }
+uint64_t LzwDecoder::stop_bit() const { return s_->stop_bit; }
+uint64_t LzwDecoder::next_bit() const { return s_->dropped_bytes * 8 + s_->bit; }
 
 bool LzwDecoder::hand_over() {
   State& s = *s_;
@@ -151,6 +180,10 @@ void LzwDecoder::decode(bool last) {
   };
   size_t room = room_now();
   std::string error;
+  auto damaged = [&](const char* what, uint32_t code, uint64_t at) {
+    s.stop_bit = s.dropped_bytes * 8 + at;
+    error = fault(what, code, s.stop_bit);
+  };
   for (;;) {
     const uint64_t code_bit = bit;
     size_t byte = bit >> 3;
@@ -161,7 +194,7 @@ void LzwDecoder::decode(bool last) {
     } else {
       if (!last) break;  // the rest of this code comes with the next piece
       if (bit + width > uint64_t{in_size} * 8) {
-        error = fault("the data end before the end code", 0, s.dropped_bytes * 8 + code_bit);
+        damaged("the data end before the end code", 0, code_bit);
         break;
       }
       for (size_t i = 0; i < 8; ++i) word = (word << 8) | (byte + i < in_size ? in[byte + i] : 0u);
@@ -170,13 +203,15 @@ void LzwDecoder::decode(bool last) {
     bit += width;
 
     if (code - kCodeEnd <= kCodeReset - kCodeEnd) [[unlikely]] {
-      if (code == kCodeEnd) {
+      if (code == kCodeEnd || (code == kCodeReset && s.one_dictionary)) {
         s.ended = true;
+        s.at_reset = code == kCodeReset;
+        s.stop_bit = s.dropped_bytes * 8 + code_bit;
         break;
       }
       if (code == kCodeWiden) {
         if (width == kLastWidth) {
-          error = fault("codes wider than 15 bits", code, s.dropped_bytes * 8 + code_bit);
+          damaged("codes wider than 15 bits", code, code_bit);
           break;
         }
         ++width;
@@ -188,20 +223,20 @@ void LzwDecoder::decode(bool last) {
       continue;
     }
     if (next_string > kLastString) {
-      error = fault("dictionary full without a reset", code, s.dropped_bytes * 8 + code_bit);
+      damaged("dictionary full without a reset", code, code_bit);
       break;
     }
     s.strings[next_string] = {previous.start, previous.length + 1};
     s.prefix[next_string] = static_cast<uint16_t>(previous_code);
     ++next_string;
     if (code >= next_string) {
-      error = fault("no such string yet", code, s.dropped_bytes * 8 + code_bit);
+      damaged("no such string yet", code, code_bit);
       break;
     }
     StringPlace place = s.strings[code];
     if (pos + place.length > room) [[unlikely]] {
       if (s.base + pos + place.length > limit_) {
-        error = fault("more output than the limit allows", code, s.dropped_bytes * 8 + code_bit);
+        damaged("more output than the limit allows", code, code_bit);
         break;
       }
       s.pos = pos, s.delta = delta;

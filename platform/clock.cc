@@ -55,10 +55,6 @@ void MachineClock::resync() {
   sample_wall(last_call_);
 }
 
-void MachineClock::advance(MicroTime delta) {
-  if (virtual_ && delta > 0) virtual_now_ += delta;
-}
-
 void MachineClock::advance_to(MicroTime when) {
   if (virtual_ && when > virtual_now_) virtual_now_ = when;
 }

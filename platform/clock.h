@@ -43,7 +43,9 @@ class MachineClock {
   std::vector<ClockStep> take_steps();
 
   // Virtual mode only (no effect on a host clock): move forward, never back.
-  void advance(MicroTime delta);
+  void advance(MicroTime delta) {  // inline: every platform call moves it
+    if (virtual_ && delta > 0) virtual_now_ += delta;
+  }
   void advance_to(MicroTime when);
 
   // Host mode: a platform call happens now (see kLostTimeThreshold).

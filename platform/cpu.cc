@@ -17,7 +17,7 @@ void Cpu::set_vector(uint8_t n, InterruptVector v) {
   handlers_[n] = v.handler;
 }
 
-void Cpu::deliver_pending() {
+void Cpu::take_interrupts() {
   // A limit keeps a controller that never drops its line from hanging the program here;
   // the foreground still runs between deliveries, as on a PC flooded with interrupts.
   for (int taken = 0; taken < 16 && if_ && !in_delivery_ && line_ && line_->asserted(); ++taken) {

@@ -23,9 +23,16 @@ struct InterruptVector {
 class InterruptLine {
  public:
   virtual ~InterruptLine() = default;
-  virtual bool asserted() const = 0;
+  // The INTR level, which the controller keeps up to date (the CPU looks at every call).
+  bool asserted() const { return asserted_; }
   // Interrupt-acknowledge cycle: returns the vector number and marks it in service.
   virtual uint8_t acknowledge() = 0;
+
+ protected:
+  void set_asserted(bool level) { asserted_ = level; }
+
+ private:
+  bool asserted_ = false;
 };
 
 class Cpu {
@@ -42,11 +49,15 @@ class Cpu {
   void attach_interrupt_line(InterruptLine* line) { line_ = line; }
   // Takes pending hardware interrupts while the flag is on. The handler runs with
   // the flag off (as after an interrupt gate) and the flag is restored on return.
-  void deliver_pending();
+  void deliver_pending() {
+    if (if_ && !in_delivery_ && line_ && line_->asserted()) take_interrupts();
+  }
 
   void reset();
 
  private:
+  void take_interrupts();
+
   ConventionalMemory& memory_;
   std::array<InterruptHandler, 256> handlers_{};
   InterruptLine* line_ = nullptr;

@@ -1,38 +1,47 @@
 // Due-event queue of the device models.
 #include "platform/events.h"
 
+#include <algorithm>
+
 namespace platform {
 
+namespace {
+
+// Order of the queue: the later event (or, at one time, the later scheduled) first.
+bool runs_after(MicroTime when, EventId id, MicroTime other_when, EventId other_id) {
+  return when != other_when ? when > other_when : id > other_id;
+}
+
+}  // namespace
+
 EventId EventQueue::schedule(MicroTime when, std::function<void()> action) {
-  EventId id = next_id_++;
-  events_.emplace(Key{when, id}, std::move(action));
-  when_.emplace(id, when);
+  const EventId id = next_id_++;
+  auto at = std::find_if(events_.begin(), events_.end(),
+                         [&](const Event& e) { return !runs_after(e.when, e.id, when, id); });
+  events_.insert(at, Event{when, id, std::move(action)});
   return id;
 }
 
 void EventQueue::cancel(EventId id) {
-  auto it = when_.find(id);
-  if (it == when_.end()) return;
-  events_.erase(Key{it->second, id});
-  when_.erase(it);
+  auto it =
+      std::find_if(events_.begin(), events_.end(), [id](const Event& e) { return e.id == id; });
+  if (it != events_.end()) events_.erase(it);
 }
 
 std::optional<MicroTime> EventQueue::next_due() const {
   if (events_.empty()) return std::nullopt;
-  return events_.begin()->first.first;
+  return events_.back().when;
 }
 
 void EventQueue::run_due(MicroTime now) {
-  while (!events_.empty() && events_.begin()->first.first <= now) {
-    auto node = events_.extract(events_.begin());
-    when_.erase(node.key().second);
-    node.mapped()();
+  while (!events_.empty() && events_.back().when <= now) {
+    // Taken out before it runs: the action may schedule and cancel events.
+    std::function<void()> action = std::move(events_.back().action);
+    events_.pop_back();
+    action();
   }
 }
 
-void EventQueue::clear() {
-  events_.clear();
-  when_.clear();
-}
+void EventQueue::clear() { events_.clear(); }
 
 }  // namespace platform

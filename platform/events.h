@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -20,15 +19,21 @@ class EventQueue {
   EventId schedule(MicroTime when, std::function<void()> action);
   void cancel(EventId id);  // harmless for an event already run or cancelled
   std::optional<MicroTime> next_due() const;
+  bool due(MicroTime now) const { return !events_.empty() && events_.back().when <= now; }
   // Runs, in time order (ties in scheduling order), every event due at or before `now`,
   // including events that the actions themselves schedule for no later than `now`.
   void run_due(MicroTime now);
   void clear();
 
  private:
-  using Key = std::pair<MicroTime, EventId>;
-  std::map<Key, std::function<void()>> events_;
-  std::unordered_map<EventId, MicroTime> when_;
+  struct Event {
+    MicroTime when;
+    EventId id;
+    std::function<void()> action;
+  };
+  // The models keep a handful of events at a time, and the machine looks at the first
+  // one at every platform call: a short vector, latest first, so the next one is last.
+  std::vector<Event> events_;
   EventId next_id_ = 1;
 };
 

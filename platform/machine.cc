@@ -14,21 +14,10 @@ Machine::~Machine() {
   owned_.clear();
 }
 
-void Machine::tick(int64_t calls) {
-  if (clock.is_virtual()) {
-    clock.advance(kCallStep * calls);
-  } else {
-    clock.note_call();
-  }
-  service();
-}
-
-void Machine::service() {
-  if (in_service_) return;  // an event action or handler that calls the platform
+void Machine::run_events() {
   in_service_ = true;
   events.run_due(clock.now());
   in_service_ = false;
-  cpu.deliver_pending();
 }
 
 MicroTime Machine::time_to_next_event(MicroTime limit) const {
@@ -44,17 +33,25 @@ void Machine::idle_jump() {
 
 namespace {
 std::unique_ptr<Machine>& slot() {
-  static std::unique_ptr<Machine> m = std::make_unique<Machine>();
+  static std::unique_ptr<Machine> m;
   return m;
 }
 }  // namespace
 
-Machine& machine() { return *slot(); }
+namespace machine_slot {
+Machine* current = nullptr;
+
+Machine& power_on() {
+  if (!slot()) slot() = std::make_unique<Machine>();
+  current = slot().get();
+  return *current;
+}
+}  // namespace machine_slot
 
 Machine& replace_machine() {
+  machine_slot::current = nullptr;
   slot().reset();
-  slot() = std::make_unique<Machine>();
-  return *slot();
+  return machine_slot::power_on();
 }
 
 }  // namespace platform

@@ -48,10 +48,22 @@ class Machine {
   bool flush_to_disk = true;
   FileFaults file_faults;
 
-  // One platform call (or `calls` of them, for a block transfer).
-  void tick(int64_t calls = 1);
+  // One platform call (or `calls` of them, for a block transfer). Inline: the station
+  // makes one for every port access.
+  void tick(int64_t calls = 1) {
+    if (clock.is_virtual()) {
+      clock.advance(kCallStep * calls);
+    } else {
+      clock.note_call();
+    }
+    service();
+  }
   // Runs due events and delivers interrupts without moving the clock.
-  void service();
+  void service() {
+    if (in_service_) return;  // an event action or handler that calls the platform
+    if (events.due(clock.now())) run_events();
+    cpu.deliver_pending();
+  }
   // Time until the next due event, at most `limit` (0 when one is already due).
   MicroTime time_to_next_event(MicroTime limit) const;
   // Virtual clock: jumps to the next due event, at most kIdleJump ahead, and serves it.
@@ -67,12 +79,21 @@ class Machine {
   }
 
  private:
+  void run_events();
+
   std::vector<std::shared_ptr<void>> owned_;
   bool in_service_ = false;
 };
 
+namespace machine_slot {
+extern Machine* current;  // the process's machine once there is one
+Machine& power_on();      // makes the first one
+}  // namespace machine_slot
+
 // The process's machine. replace_machine() starts a fresh one (power-on) and returns it.
-Machine& machine();
+inline Machine& machine() {
+  return machine_slot::current ? *machine_slot::current : machine_slot::power_on();
+}
 Machine& replace_machine();
 
 }  // namespace platform

@@ -49,12 +49,11 @@ TEST(MachineTest, IdleJumpGoesToTheNextEventOrAShortStep) {
 }
 
 struct TestLine : InterruptLine {
-  bool up = false;
   int acks = 0;
-  bool asserted() const override { return up; }
+  void raise() { set_asserted(true); }
   uint8_t acknowledge() override {
     ++acks;
-    up = false;
+    set_asserted(false);
     return 0x0C;
   }
 };
@@ -75,7 +74,7 @@ TEST(MachineTest, InterruptsWaitForTheFlagAndRunTheInstalledVector) {
   EXPECT_EQ(peek16(FarPtr{0, 0x0C * 4 + 2}), mine.address.segment);  // the table in memory
   g_handled = 0;
   disable_interrupts();
-  line.up = true;
+  line.raise();
   in8(0x300);
   EXPECT_EQ(g_handled, 0);
   enable_interrupts();

@@ -35,15 +35,14 @@ void PortBus::detach(PortDevice* device) {
   std::erase_if(ranges_, [device](const Range& r) { return r.device == device; });
 }
 
-PortBus::Range* PortBus::find(uint16_t port) {
-  for (Range& r : ranges_)
-    if (port >= r.base && port < r.base + r.size) return &r;
+PortBus::Range* PortBus::search(uint16_t port) {
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    if (holds(ranges_[i], port)) {
+      last_found_ = i;
+      return &ranges_[i];
+    }
+  }
   return nullptr;
-}
-
-uint8_t PortBus::read8(uint16_t port) {
-  Range* r = find(port);
-  return r ? r->device->read8(static_cast<uint16_t>(port - r->base)) : 0xFF;
 }
 
 void PortBus::write8(uint16_t port, uint8_t value) {

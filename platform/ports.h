@@ -30,7 +30,10 @@ class PortBus {
   void detach(PortDevice* device);
   void clear() { ranges_.clear(); }
 
-  uint8_t read8(uint16_t port);
+  uint8_t read8(uint16_t port) {
+    Range* r = find(port);
+    return r ? r->device->read8(static_cast<uint16_t>(port - r->base)) : 0xFF;
+  }
   void write8(uint16_t port, uint8_t value);
   uint16_t read16(uint16_t port);
   void write16(uint16_t port, uint16_t value);
@@ -41,8 +44,18 @@ class PortBus {
     uint16_t base, size;
     PortDevice* device;
   };
-  Range* find(uint16_t port);
+  // Inline: polls ask for the same port again and again.
+  Range* find(uint16_t port) {
+    if (last_found_ < ranges_.size() && holds(ranges_[last_found_], port))
+      return &ranges_[last_found_];
+    return search(port);
+  }
+  static bool holds(const Range& r, uint16_t port) {
+    return port >= r.base && port < r.base + r.size;
+  }
+  Range* search(uint16_t port);
   std::vector<Range> ranges_;
+  size_t last_found_ = 0;  // where the last port was found: polls ask for it again
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The per-file commands: info, expand, compress, fits, png, and templog.
 #include "qxfile/commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -109,14 +110,18 @@ int run_lzw(const std::vector<std::string>& files, const std::string& out, LzwDi
     outputs.push_back(lzw_output_path(files[i], out, several, direction, &errors[i]));
     if (outputs.back()) named.push_back(*outputs.back());
   }
+  // The cores go to the files first, the rest to each file's own expansion.
+  const unsigned files_at_once =
+      unsigned(std::min<size_t>(steps_independent(files, named) ? io.jobs : 1, files.size()));
+  const unsigned jobs_a_file = std::max(1u, io.jobs / std::max(1u, files_at_once));
   Batch batch(files.size(), io.out, io.err, io.progress);
   batch.run_all(
       files,
       [&](size_t i) -> StepResult {
         if (!outputs[i]) return {"", errors[i], ""};
-        return lzw_file(files[i], *outputs[i], direction, force);
+        return lzw_file(files[i], *outputs[i], direction, force, jobs_a_file);
       },
-      steps_independent(files, named) ? io.jobs : 1);
+      files_at_once);
   return batch.exit_status();
 }
 

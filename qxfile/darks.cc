@@ -1,14 +1,13 @@
 // Master darks: sets, medians, the library's FITS files and the calibration.
 #include "qxfile/darks.h"
 
-#include <fitsio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "qxfile/cfitsio.h"
 #include "qxfile/record_fields.h"
 #include "qxfile/station_names.h"
 #include "qxfile/text.h"
@@ -50,23 +49,24 @@ std::string master_name(const Master& m) {
 
 // Keyword writing that stops at the first cfitsio error.
 struct FitsOut {
+  const Cfitsio& fits;
   fitsfile* f = nullptr;
   int status = 0;
   void text(const char* key, const std::string& value, const char* comment) {
-    fits_write_key_str(f, key, value.c_str(), comment, &status);
+    fits.write_key_str(f, key, value.c_str(), comment, &status);
   }
   void integer(const char* key, long long value, const char* comment) {
-    fits_write_key_lng(f, key, value, comment, &status);
+    fits.write_key_lng(f, key, value, comment, &status);
   }
   void real(const char* key, double value, int decimals, const char* comment) {
-    fits_write_key_fixdbl(f, key, value, decimals, comment, &status);
+    fits.write_key_fixdbl(f, key, value, decimals, comment, &status);
   }
 };
 
-std::string fits_error(int status) {
+std::string fits_error(const Cfitsio& fits, int status) {
   char text[FLEN_STATUS] = "";
-  fits_get_errstatus(status, text);
-  fits_clear_errmsg();
+  fits.get_errstatus(status, text);
+  fits.clear_errmsg();
   return text;
 }
 
@@ -163,10 +163,16 @@ bool write_master(const std::string& dir, Master& m, const StationClock& clock,
   std::string path = (fs::path(dir) / m.name).string();
   std::string temporary = path + ".part";
   std::remove(temporary.c_str());
-  FitsOut k;
+  std::string load_error;
+  const Cfitsio* fits = cfitsio(&load_error);
+  if (!fits) {
+    *error = "cannot write " + path + ": " + load_error;
+    return false;
+  }
+  FitsOut k{*fits};
   long axes[2] = {m.width, m.lines};
-  fits_create_diskfile(&k.f, temporary.c_str(), &k.status);
-  fits_create_img(k.f, USHORT_IMG, 2, axes, &k.status);
+  fits->create_diskfile(&k.f, temporary.c_str(), &k.status);
+  fits->create_img(k.f, USHORT_IMG, 2, axes, &k.status);
   k.text("IMAGETYP", m.bias ? "BIAS" : "DARK", m.bias ? "master bias" : "master dark");
   k.text("COMBINE", "MEDIAN", "median of each pixel over the frames");
   k.integer("NCOMBINE", m.count, "frames combined");
@@ -184,13 +190,14 @@ bool write_master(const std::string& dir, Master& m, const StationClock& clock,
   k.text("DATE-BEG", iso_time(clock.ut(m.first)), "first frame's exposure start");
   k.text("DATE-END", iso_time(clock.ut(m.last)), "last frame's exposure start");
   k.text("BUNIT", "ADU", "raw counts of the camera");
-  fits_write_img(k.f, TUSHORT, 1, LONGLONG(m.counts.size()), m.counts.data(), &k.status);
-  fits_write_chksum(k.f, &k.status);
+  fits->write_img(k.f, TUSHORT, 1, LONGLONG(m.counts.size()), m.counts.data(), &k.status);
+  fits->write_chksum(k.f, &k.status);
   int close_status = 0;
-  if (k.f) fits_close_file(k.f, &close_status);
+  if (k.f) fits->close_file(k.f, &close_status);
   if (k.status == 0) k.status = close_status;
   if (k.status == 0 && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  *error = "cannot write " + path + ": " + (k.status ? fits_error(k.status) : "rename failed");
+  *error =
+      "cannot write " + path + ": " + (k.status ? fits_error(*fits, k.status) : "rename failed");
   std::remove(temporary.c_str());
   return false;
 }
@@ -206,37 +213,44 @@ std::optional<DarkLibrary> DarkLibrary::open(const std::string& dir, std::string
   for (const auto& entry : fs::directory_iterator(dir, ec))
     if (entry.path().extension() == ".fits") files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
+  std::string load_error;
+  const Cfitsio* fits = files.empty() ? nullptr : cfitsio(&load_error);
+  if (!files.empty() && !fits) {
+    *error = dir + ": " + load_error;
+    return std::nullopt;
+  }
   for (const std::string& file : files) {
     fitsfile* f = nullptr;
     int status = 0;
-    fits_open_diskfile(&f, file.c_str(), READONLY, &status);
+    fits->open_diskfile(&f, file.c_str(), READONLY, &status);
     Master m;
     char type[FLEN_VALUE] = "";
     long axes[2] = {0, 0};
     int naxis = 0;
-    fits_read_key(f, TSTRING, "IMAGETYP", type, nullptr, &status);
-    fits_read_key(f, TINT, "QXCAMERA", &m.camera, nullptr, &status);
-    fits_read_key(f, TINT, "XBINNING", &m.sbin, nullptr, &status);
-    fits_read_key(f, TINT, "YBINNING", &m.pbin, nullptr, &status);
-    fits_read_key(f, TDOUBLE, "EXPTIME", &m.exposure, nullptr, &status);
-    fits_read_key(f, TINT, "NCOMBINE", &m.count, nullptr, &status);
-    fits_get_img_dim(f, &naxis, &status);
-    fits_get_img_size(f, 2, axes, &status);
+    fits->read_key(f, TSTRING, "IMAGETYP", type, nullptr, &status);
+    fits->read_key(f, TINT, "QXCAMERA", &m.camera, nullptr, &status);
+    fits->read_key(f, TINT, "XBINNING", &m.sbin, nullptr, &status);
+    fits->read_key(f, TINT, "YBINNING", &m.pbin, nullptr, &status);
+    fits->read_key(f, TDOUBLE, "EXPTIME", &m.exposure, nullptr, &status);
+    fits->read_key(f, TINT, "NCOMBINE", &m.count, nullptr, &status);
+    fits->get_img_dim(f, &naxis, &status);
+    fits->get_img_size(f, 2, axes, &status);
     int temp_status = 0;
-    if (fits_read_key(f, TDOUBLE, "CCD-TEMP", &m.temperature, nullptr, &temp_status))
+    if (fits->read_key(f, TDOUBLE, "CCD-TEMP", &m.temperature, nullptr, &temp_status))
       m.temperature = std::nan("");
     m.bias = std::string(type) == "BIAS";
     m.width = int(axes[0]), m.lines = int(axes[1]);
     if (status == 0 && naxis == 2) {
       m.counts.resize(size_t(m.width) * m.lines);
       int any_null = 0;
-      fits_read_img(f, TUSHORT, 1, LONGLONG(m.counts.size()), nullptr, m.counts.data(), &any_null,
-                    &status);
+      fits->read_img(f, TUSHORT, 1, LONGLONG(m.counts.size()), nullptr, m.counts.data(), &any_null,
+                     &status);
     }
     int close_status = 0;
-    if (f) fits_close_file(f, &close_status);
+    if (f) fits->close_file(f, &close_status);
     if (status || naxis != 2) {
-      *error = file + ": not a master of the library: " + (status ? fits_error(status) : "not 2-D");
+      *error = file +
+               ": not a master of the library: " + (status ? fits_error(*fits, status) : "not 2-D");
       return std::nullopt;
     }
     m.name = fs::path(file).filename().string();

@@ -1,8 +1,6 @@
 // The FITS image and its header keywords.
 #include "qxfile/fits_writer.h"
 
-#include <fitsio.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <set>
 
 #include "astro/ephemeris.h"
+#include "qxfile/cfitsio.h"
 #include "qxfile/keogram.h"
 #include "qxfile/night_span.h"
 #include "qxfile/record_fields.h"
@@ -30,25 +29,26 @@ const std::set<std::string_view> kStandardFields = {
 // Keyword writing that stops at the first cfitsio error and keeps its status.
 class Keywords {
  public:
-  Keywords(fitsfile* f, int* status) : f_(f), status_(status) {}
+  Keywords(const Cfitsio& fits, fitsfile* f, int* status) : fits_(fits), f_(f), status_(status) {}
   void text(const std::string& key, const std::string& value, const std::string& comment) {
     if (value.size() > 68) {  // longer than one card holds: the CONTINUE convention
-      fits_write_key_longstr(f_, key.c_str(), value.c_str(), comment.c_str(), status_);
+      fits_.write_key_longstr(f_, key.c_str(), value.c_str(), comment.c_str(), status_);
       long_text_ = true;
     } else {
-      fits_write_key_str(f_, key.c_str(), value.c_str(), comment.c_str(), status_);
+      fits_.write_key_str(f_, key.c_str(), value.c_str(), comment.c_str(), status_);
     }
   }
   void integer(const std::string& key, long long value, const std::string& comment) {
-    fits_write_key_lng(f_, key.c_str(), value, comment.c_str(), status_);
+    fits_.write_key_lng(f_, key.c_str(), value, comment.c_str(), status_);
   }
   void real(const std::string& key, double value, int decimals, const std::string& comment) {
-    fits_write_key_fixdbl(f_, key.c_str(), value, decimals, comment.c_str(), status_);
+    fits_.write_key_fixdbl(f_, key.c_str(), value, decimals, comment.c_str(), status_);
   }
-  void history(const std::string& line) { fits_write_history(f_, line.c_str(), status_); }
+  void history(const std::string& line) { fits_.write_history(f_, line.c_str(), status_); }
   bool wrote_long_text() const { return long_text_; }
 
  private:
+  const Cfitsio& fits_;
   fitsfile* f_;
   int* status_;
   bool long_text_ = false;
@@ -188,38 +188,48 @@ bool write_fits(const std::string& path, const LoadedImage& loaded, std::string*
     *error = "cannot write " + path + ": the calibrated counts are not the image's";
     return false;
   }
+  std::string load_error;
+  const Cfitsio* fits = cfitsio(&load_error);
+  if (!fits) {
+    *error = "cannot write " + path + ": " + load_error;
+    return false;
+  }
   std::string temporary = path + ".part";
   std::remove(temporary.c_str());
   fitsfile* f = nullptr;
   int status = 0;
   long axes[2] = {im.width, im.lines};
-  fits_create_diskfile(&f, temporary.c_str(), &status);
-  fits_create_img(f, context.calibrated ? FLOAT_IMG : USHORT_IMG, 2, axes, &status);
-  Keywords keywords(f, &status);
+  fits->create_diskfile(&f, temporary.c_str(), &status);
+  fits->create_img(f, context.calibrated ? FLOAT_IMG : USHORT_IMG, 2, axes, &status);
+  Keywords keywords(*fits, f, &status);
   standard_keywords(keywords, loaded, context);
   record_keywords(keywords, im.records);
-  if (keywords.wrote_long_text()) fits_write_key_longwarn(f, &status);
+  if (keywords.wrote_long_text()) fits->write_key_longwarn(f, &status);
   keywords.history("Converted by qxfile from " + std::string(base_name(loaded.path)) +
                    (loaded.compressed ? " (LZW-compressed)" : ""));
   if (context.calibrated)
-    fits_write_img(f, TFLOAT, 1, LONGLONG(context.calibrated->size()),
-                   const_cast<float*>(context.calibrated->data()), &status);
+    fits->write_img(f, TFLOAT, 1, LONGLONG(context.calibrated->size()),
+                    const_cast<float*>(context.calibrated->data()), &status);
   else
-    fits_write_img(f, TUSHORT, 1, LONGLONG(im.pixels.size()),
-                   const_cast<uint16_t*>(im.pixels.data()), &status);
-  fits_write_chksum(f, &status);
+    fits->write_img(f, TUSHORT, 1, LONGLONG(im.pixels.size()),
+                    const_cast<uint16_t*>(im.pixels.data()), &status);
+  fits->write_chksum(f, &status);
   int close_status = 0;
-  if (f) fits_close_file(f, &close_status);
+  if (f) fits->close_file(f, &close_status);
   if (status == 0) status = close_status;
   if (status == 0 && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
   char text[FLEN_STATUS] = "";
-  if (status) fits_get_errstatus(status, text);
+  if (status) fits->get_errstatus(status, text);
   *error = strprintf("cannot write %s: %s", path.c_str(), status ? text : std::strerror(errno));
-  fits_clear_errmsg();
+  fits->clear_errmsg();
   std::remove(temporary.c_str());
   return false;
 }
 
-bool fits_writer_thread_safe() { return fits_is_reentrant() != 0; }
+bool fits_writer_thread_safe() {
+  std::string error;
+  const Cfitsio* fits = cfitsio(&error);
+  return fits && fits->is_reentrant() != 0;
+}
 
 }  // namespace qxfile

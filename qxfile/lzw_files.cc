@@ -6,6 +6,7 @@
 
 #include "image/lzw_codec.h"
 #include "qxfile/overlapped_io.h"
+#include "qxfile/parallel_expand.h"
 #include "qxfile/station_names.h"
 #include "qxfile/stream_files.h"
 #include "qxfile/text.h"
@@ -33,9 +34,11 @@ std::optional<std::string> output_name(std::string_view name, LzwDirection direc
 constexpr uint64_t kOverlapFrom = 4 << 20;
 
 // Streams the input through the coder into the output; the sizes in and out, or `error`.
-bool code_stream(InputFile& file_in, OutputFile& file_out, LzwDirection direction,
+bool code_stream(InputFile& file_in, OutputFile& file_out, LzwDirection direction, unsigned jobs,
                  uint64_t* in_bytes, uint64_t* out_bytes, std::string* error) {
   const bool overlap = file_in.size() >= kOverlapFrom;
+  if (overlap && jobs > 1 && direction == LzwDirection::kExpand)
+    return expand_in_parallel(file_in, file_out, jobs, in_bytes, out_bytes, error);
   ReadAhead in(file_in, overlap);
   WriteBehind out(file_out, overlap);
   std::string write_error;
@@ -105,7 +108,7 @@ std::optional<std::string> lzw_output_path(const std::string& input, const std::
 }
 
 StepResult lzw_file(const std::string& input, const std::string& output, LzwDirection direction,
-                    bool replace) {
+                    bool replace, unsigned jobs) {
   StepResult result;
   InputFile in;
   if (!in.open(input, &result.error)) return result;
@@ -117,7 +120,7 @@ StepResult lzw_file(const std::string& input, const std::string& output, LzwDire
   OutputFile out;
   uint64_t in_bytes = 0, out_bytes = 0;
   if (!out.open(output, &result.error) ||
-      !code_stream(in, out, direction, &in_bytes, &out_bytes, &result.error) ||
+      !code_stream(in, out, direction, jobs, &in_bytes, &out_bytes, &result.error) ||
       !out.commit(replace, &result.error))
     return result;
   if (output == "-") return result;  // standard output carries the data alone

@@ -25,8 +25,8 @@ bool names_output_directory(const std::string& out, bool several);
 
 // Codes `input` into `output`, which appears whole or not at all; an existing output is
 // replaced only with `replace` (else refused, already_exists_message). The output line
-// reports the sizes.
+// reports the sizes. A large stream expands on up to `jobs` threads, with the same output.
 StepResult lzw_file(const std::string& input, const std::string& output, LzwDirection direction,
-                    bool replace);
+                    bool replace, unsigned jobs = 1);
 
 }  // namespace qxfile

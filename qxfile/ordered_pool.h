@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,48 +16,56 @@ namespace qxfile {
 
 // Runs work(i) for each i in [0, count) on up to `jobs` threads, and take(i, result) on the
 // calling thread in order of i. At most 2 * jobs results wait to be taken, so memory
-// stays bounded. With one job (or one item) no thread is started.
+// stays bounded. With one job (or one item) no thread is started; where none can be
+// started (a process short of address space) the calling thread does the work itself.
 template <typename Result>
 void in_order(size_t count, unsigned jobs, const std::function<Result(size_t)>& work,
               const std::function<void(size_t, Result&)>& take) {
-  jobs = unsigned(std::clamp<size_t>(std::min<size_t>(jobs, count), 1, 256));
-  if (jobs == 1) {
+  auto one_by_one = [&] {
     for (size_t i = 0; i < count; ++i) {
       Result r = work(i);
       take(i, r);
     }
-    return;
-  }
+  };
+  jobs = unsigned(std::clamp<size_t>(std::min<size_t>(jobs, count), 1, 256));
+  if (jobs == 1) return one_by_one();
   std::vector<std::optional<Result>> results(count);
+  // Each wake-up goes to the one thread that can go on: the calling thread when the result
+  // it waits for comes, a worker when a result is taken and makes room.
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable result_came, room_made;
   size_t next = 0, taken = 0;
   const size_t ahead = 2 * size_t(jobs);
   auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return next >= count || next < taken + ahead; });
+      room_made.wait(lock, [&] { return next >= count || next < taken + ahead; });
       if (next >= count) return;
       size_t i = next++;
+      if (next == count) room_made.notify_all();  // the workers waiting for room can end
       lock.unlock();
       Result r = work(i);
       lock.lock();
       results[i] = std::move(r);
-      changed.notify_all();
+      if (i == taken) result_came.notify_one();
     }
   };
   std::vector<std::thread> threads;
-  for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
+  try {
+    for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(worker);
+  } catch (const std::system_error&) {
+    if (threads.empty()) return one_by_one();
+  }
   for (size_t i = 0; i < count; ++i) {
     Result r;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return results[i].has_value(); });
+      result_came.wait(lock, [&] { return results[i].has_value(); });
       r = std::move(*results[i]);
       results[i].reset();
       taken = i + 1;
     }
-    changed.notify_all();
+    room_made.notify_one();
     take(i, r);
   }
   for (std::thread& t : threads) t.join();

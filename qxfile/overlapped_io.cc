@@ -103,9 +103,7 @@ ReadAhead::ReadAhead(InputFile& in, bool threaded)
           uint8_t* block = q.take_free();
           if (!block) return;
           std::string error;
-          std::span<const uint8_t> chunk = in.next(&error);
-          size_t n = std::min(chunk.size(), kBlock);
-          std::memcpy(block, chunk.data(), n);
+          size_t n = in.next_into({block, kBlock}, &error);
           if (!error.empty()) q.set_error(error);
           q.push_full({block, n});
           if (n == 0) return;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,18 +58,37 @@ bool InputFile::open(const std::string& path, std::string* error) {
   }
   size_ = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  buffer_.reset(new uint8_t[kChunk]);
   return true;
 }
 
 std::span<const uint8_t> InputFile::next(std::string* error) {
+  if (!buffer_) buffer_.reset(new uint8_t[kChunk]);
+  return {buffer_.get(), next_into({buffer_.get(), kChunk}, error)};
+}
+
+size_t InputFile::next_into(std::span<uint8_t> bytes, std::string* error) {
   for (;;) {
-    ssize_t n = read(fd_, buffer_.get(), kChunk);
-    if (n >= 0) return {buffer_.get(), size_t(n)};
+    ssize_t n = read(fd_, bytes.data(), std::min(bytes.size(), kChunk));
+    if (n >= 0) return size_t(n);
     if (errno == EINTR) continue;
     *error = strprintf("cannot read: %s", std::strerror(errno));
-    return {};
+    return 0;
   }
+}
+
+size_t InputFile::read_at(uint64_t offset, std::span<uint8_t> bytes, std::string* error) const {
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd_, bytes.data() + got, bytes.size() - got, off_t(offset + got));
+    if (n == 0) break;
+    if (n > 0) {
+      got += size_t(n);
+    } else if (errno != EINTR) {
+      *error = strprintf("cannot read: %s", std::strerror(errno));
+      return 0;
+    }
+  }
+  return got;
 }
 
 std::string already_exists_message(const std::string& path) {
@@ -76,9 +96,9 @@ std::string already_exists_message(const std::string& path) {
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0 || temporary_.empty()) return;
+  if (fd_ < 0 || fd_ == STDOUT_FILENO) return;
   close(fd_);
-  unlink(temporary_.c_str());
+  if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
 bool OutputFile::open(const std::string& path, std::string* error) {
@@ -86,6 +106,15 @@ bool OutputFile::open(const std::string& path, std::string* error) {
   if (path == "-") {
     fd_ = STDOUT_FILENO;
     return true;
+  }
+  // A file without a name takes one step in the directory, where a temporary name takes
+  // two (create, rename): files written side by side wait less on their directory.
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (linkable) {
+    fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    if (unnamed_) return true;
   }
   temporary_ = temporary_name(path);
   fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -110,14 +139,18 @@ bool OutputFile::write(std::span<const uint8_t> bytes, std::string* error) {
 }
 
 bool OutputFile::commit(bool replace, std::string* error) {
-  if (temporary_.empty()) return true;  // standard output
-  int fd = fd_;
+  if (fd_ == STDOUT_FILENO) return true;
+  bool done = unnamed_ ? commit_unnamed(replace, error) : commit_temporary(replace, error);
   fd_ = -1;
-  if (close(fd) != 0) {
+  temporary_.clear();
+  return done;
+}
+
+bool OutputFile::commit_temporary(bool replace, std::string* error) {
+  if (close(fd_) != 0) {
     *error = strprintf("cannot write %s: %s", path_.c_str(), std::strerror(errno));
   } else if (replace ? std::rename(temporary_.c_str(), path_.c_str()) == 0
                      : rename_no_replace(temporary_.c_str(), path_.c_str())) {
-    temporary_.clear();
     return true;
   } else {
     *error = errno == EEXIST && !replace
@@ -125,7 +158,31 @@ bool OutputFile::commit(bool replace, std::string* error) {
                  : strprintf("cannot write %s: %s", path_.c_str(), std::strerror(errno));
   }
   unlink(temporary_.c_str());
-  temporary_.clear();
+  return false;
+}
+
+bool OutputFile::commit_unnamed(bool replace, std::string* error) {
+  // The file gets its name through its descriptor's entry in /proc, which any process may
+  // link (a link from the descriptor itself needs a privilege); where it is to replace a
+  // file, a temporary name first, as the descriptor must be closed before the file counts.
+  std::string self = strprintf("/proc/self/fd/%d", fd_);
+  std::string name = replace ? temporary_name(path_) : path_;
+  bool named = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  int failure = named ? 0 : errno;  // EEXIST where a file has the name
+  if (close(fd_) != 0 && named) {
+    failure = errno;
+    unlink(name.c_str());
+    named = false;
+  }
+  if (named && replace && std::rename(name.c_str(), path_.c_str()) != 0) {
+    failure = errno;
+    unlink(name.c_str());
+    named = false;
+  }
+  if (named) return true;
+  *error = failure == EEXIST && !replace
+               ? already_exists_message(path_)
+               : strprintf("cannot write %s: %s", path_.c_str(), std::strerror(failure));
   return false;
 }
 

@@ -54,6 +54,7 @@ At200Board::~At200Board() { machine_.events.cancel(wake_); }
 
 void At200Board::reset() {
   const platform::MicroTime now = machine_.clock.now();
+  host_moved_ = true;
   regs_ = Registers{};
   reset_host_interface();
   fifo_.reset();
@@ -111,14 +112,16 @@ uint8_t At200Board::read8(uint16_t offset) {
     case kTxLow:  // reading the low byte completes the transfer
       value = static_cast<uint8_t>(regs_.rx);
       regs_.rxdf = false;
+      host_moved_ = true;
       break;
   }
-  settle();
+  catch_up();
   return value;
 }
 
 void At200Board::write8(uint16_t offset, uint8_t value) {
   catch_up();
+  host_moved_ = true;
   switch (offset) {
     case kControl:
       write_control(value);
@@ -146,14 +149,14 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
       regs_.txde = false;
       break;
   }
-  settle();
+  catch_up();
 }
 
 uint16_t At200Board::read16(uint16_t offset) {
   if (offset != kFifoData) return PortDevice::read16(offset);
   catch_up();
   uint16_t word = fifo_.pop();
-  settle();
+  catch_up();
   return word;
 }
 
@@ -161,22 +164,29 @@ void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
   if (offset != kFifoData) return PortDevice::read16_block(offset, out, count);
   catch_up();
   for (size_t i = 0; i < count; ++i) out[i] = fifo_.pop();
-  settle();
+  catch_up();
 }
 
-void At200Board::catch_up() { dsp_.service(machine_.clock.now()); }
+void At200Board::serve_dsp() {
+  if (host_moved_) {
+    dsp_.service(machine_.clock.now());
+  } else {
+    dsp_.advance(machine_.clock.now());
+  }
+  host_moved_ = false;
+  quiet_until_ = dsp_.next_step().value_or(std::numeric_limits<platform::MicroTime>::max());
+  book_wake(dsp_.next_wake());
+}
 
-void At200Board::settle() {
-  dsp_.service(machine_.clock.now());
-  const std::optional<platform::MicroTime> when = dsp_.next_wake();
-  if (wake_ && when == wake_at_) return;  // booked already: most accesses change nothing
-  machine_.events.cancel(wake_);
+void At200Board::book_wake(std::optional<platform::MicroTime> when) {
+  if (wake_ != 0 && when == wake_at_) return;  // booked already
+  if (wake_ != 0) machine_.events.cancel(wake_);
   wake_ = 0;
   if (when) {
     wake_at_ = *when;
     wake_ = machine_.events.schedule(*when, [this] {
       wake_ = 0;
-      settle();
+      catch_up();
     });
   }
 }

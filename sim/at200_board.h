@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "platform/events.h"
 #include "platform/machine.h"
@@ -38,7 +40,11 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   // For tests.
   CcdModel& ccd() { return ccd_; }
   DspFirmware& dsp() { return dsp_; }
-  const PixelFifo& fifo() const { return fifo_; }
+  // The FIFO as of now (the DSP's conversions up to now in it).
+  const PixelFifo& fifo() {
+    catch_up();
+    return fifo_;
+  }
   uint8_t control() const { return regs_.control; }
   uint8_t rate() const { return regs_.rate; }
 
@@ -58,10 +64,14 @@ class At200Board : public platform::PortDevice, private DspHostPort {
     bool hf2, hf3;    // ISR bits 0x08, 0x10: set by the DSP program
   };
 
-  // Brings the DSP and its CCD up to the current time.
-  void catch_up();
-  // After an access: lets the DSP react and books its next own action.
-  void settle();
+  // Brings the DSP and its CCD up to the current time, letting the DSP react to what the
+  // host has done, and books its next own action. Called before and after every access;
+  // until its next own action the DSP reacts only to what the host does.
+  void catch_up() {
+    if (host_moved_ || machine_.clock.now() >= quiet_until_) serve_dsp();
+  }
+  void serve_dsp();
+  void book_wake(std::optional<platform::MicroTime> when);
   uint8_t read_isr() const;
   uint8_t read_fifo_status() const;
   void write_control(uint8_t value);
@@ -81,8 +91,13 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   PixelFifo fifo_;
   CcdModel ccd_;
   DspFirmware dsp_;
-  platform::EventId wake_ = 0;  // the DSP's next own action, booked at wake_at_
-  platform::MicroTime wake_at_ = 0;
+  platform::EventId wake_ = 0;       // the DSP's next own action, booked as an event
+  platform::MicroTime wake_at_ = 0;  // when it is due (while wake_ is booked)
+  // Since the DSP was last served the host has written to the board or read a word of
+  // the DSP's; while it has not, serving the DSP before quiet_until_ (its next own
+  // action) changes nothing, and accesses leave it alone.
+  bool host_moved_ = true;
+  platform::MicroTime quiet_until_ = 0;
 };
 
 }  // namespace sim

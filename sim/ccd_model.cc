@@ -13,7 +13,17 @@ namespace sim {
 
 namespace {
 constexpr double kRegisterWellFactor = 2;  // a register cell holds two pixels' charge
+
+// The converter's word for `adu`: rounded half away from zero (as std::lround) and held
+// within 0..kMaxWord, without a library call for every conversion.
+uint16_t converter_word(double adu) {
+  constexpr uint16_t kMax = CcdModel::kMaxWord;
+  if (!(adu >= 0.5)) return 0;  // rounds to 0 or below (or is no number)
+  if (adu >= kMax - 0.5) return kMax;
+  auto whole = static_cast<uint16_t>(adu);        // adu is positive: its floor
+  return adu - whole >= 0.5 ? whole + 1 : whole;  // the fraction is exact
 }
+}  // namespace
 
 CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
@@ -117,7 +127,7 @@ uint16_t CcdModel::convert(int binning) {
   }
   const double adu =
       electronics_.bias_adu + (signal + noise) / electronics_.electrons_per_adu[gain_];
-  return static_cast<uint16_t>(std::clamp(std::lround(adu), 0L, long{kMaxWord}));
+  return converter_word(adu);
 }
 
 float CcdModel::charge(platform::MicroTime t, int line, int column) {

@@ -96,12 +96,6 @@ void DspFirmware::take_host_command(platform::MicroTime now) {
   runner_.advance_to(now);
 }
 
-std::optional<platform::MicroTime> DspFirmware::next_wake() const {
-  if (state_ == State::kStarting) return ready_at_;
-  if (state_ == State::kRunning && runner_.running()) return runner_.next_step();
-  return std::nullopt;
-}
-
 void DspFirmware::boot(platform::MicroTime t) {
   while (boot_words_.size() < kMaxProgramWords) {
     auto word = port_.take_word();

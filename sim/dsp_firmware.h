@@ -60,8 +60,30 @@ class DspFirmware {
   void release(platform::MicroTime t);
   // Reacts to what the host has done and runs the script up to `now`.
   void service(platform::MicroTime now);
+  // The same when the host has done nothing since the last service: then only time has
+  // passed, which matters to a script that runs (and to a run command waiting for it).
+  void advance(platform::MicroTime now) {
+    if (state_ == State::kRunning && runner_.running() && !run_waiting_) {
+      runner_.advance_to(now);
+      update_flags();
+    } else {
+      service(now);
+    }
+  }
   // The next time at which the DSP does something on its own.
-  std::optional<platform::MicroTime> next_wake() const;
+  std::optional<platform::MicroTime> next_step() const {
+    if (state_ == State::kStarting) return ready_at_;
+    if (state_ == State::kRunning && runner_.running()) return runner_.next_step();
+    return std::nullopt;
+  }
+  // The same, past the conversions of a readout line: the moment for which the board
+  // books a wake. Conversions need none: whoever looks at the board brings them up to
+  // date, each at its own time, and no flag changes with them.
+  std::optional<platform::MicroTime> next_wake() const {
+    if (state_ == State::kRunning && runner_.running())
+      return runner_.next_step_beyond_conversions();
+    return next_step();
+  }
 
   // For tests.
   State state() const { return state_; }

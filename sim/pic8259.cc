@@ -27,6 +27,7 @@ uint8_t bit(int irq) { return static_cast<uint8_t>(1u << irq); }
 void Pic8259::reset() {
   s_ = PicState{};
   s_.imr = 0xFF;
+  update_irq();
 }
 
 void Pic8259::set_irq(int irq, bool level) {
@@ -121,6 +122,9 @@ uint8_t Pic8259::acknowledge() {
   return static_cast<uint8_t>(s_.vector_base + irq);
 }
 
-void Pic8259::update_irq() { s_.intr = s_.init_step == 0 && highest_request() >= 0; }
+void Pic8259::update_irq() {
+  s_.intr = s_.init_step == 0 && highest_request() >= 0;
+  set_asserted(s_.intr);
+}
 
 }  // namespace sim

@@ -36,7 +36,6 @@ class Pic8259 : public platform::PortDevice, public platform::InterruptLine {
   uint8_t read8(uint16_t offset) override;
   void write8(uint16_t offset, uint8_t value) override;
 
-  bool asserted() const override { return s_.intr; }
   uint8_t acknowledge() override;
 
   // Power-on: everything masked, to be initialised (by the BIOS) before use.

@@ -68,6 +68,11 @@ class ScriptRunner {
   void advance_to(platform::MicroTime now);
   // When the next step ends (while running).
   platform::MicroTime next_step() const { return due_; }
+  // When the next step other than one conversion of a run of them ends (while running):
+  // the conversions between change nothing but what the pixel sink receives.
+  platform::MicroTime next_step_beyond_conversions() const {
+    return conversions_left_ > 1 ? due_ + (conversions_left_ - 1) * settings_.pixel_period : due_;
+  }
   // When the last script came to its end (once one has).
   platform::MicroTime ended_at() const { return ended_; }
 

@@ -240,13 +240,17 @@ class ReadoutStepTest : public ClockStepProgramTest,
 TEST_P(ReadoutStepTest, AReadoutIsNeverOverrun) {
   const int64_t step = GetParam().seconds;
   start_station(kEvening);
-  // At 40 kHz a full frame at 1 x 1 takes 6.6 s to read; the exposure before it 1 s.
-  type_line("sel 0 type 1 scale 1000 sb 1 pb 1 rr 0 expose 1 rd wthd print 74");
+  // At 40 kHz a full frame at 1 x 1 takes 6.6 s to read. The 1 s exposure is over when 73
+  // is printed and rd starts the readout at once, so a step 1.5 s after the test sees 73
+  // falls inside the readout however late the test sees it (up to 5 s).
+  type_line("sel 0 type 1 scale 1000 sb 1 pb 1 rr 0 expose 1 sleep 3 print 73 rd wthd print 74");
+  wait_printed(73, 3 + kSlack);
   const Clock::time_point asked = Clock::now();
-  std::this_thread::sleep_for(kStepDelay + std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   step_clock(step);
-  wait_printed(74, 8 + kSlack + 30);
-  EXPECT_GE(seconds_since(asked), 7);
+  wait_printed(74, 7 + kSlack + 30);
+  // A readout the step cut short would end just after it.
+  EXPECT_GE(seconds_since(asked), 4);
   EXPECT_THAT(station().screen(), Not(HasSubstr("ERROR")));
   expect_step_logged(step, "rd wthd print 74\n", "74\n");
   stop_station();

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/program_runner.h"
@@ -85,10 +87,21 @@ TEST_F(ExposureProgramTest, CtrlCEndsTheWaitOfRd) {
   // An exposure far longer than any deadline here, so only the Ctrl-C can end the wait.
   s.type("scale 1000 type 1 expose 3000\r");
   ASSERT_TRUE(s.wait_for("expose 3000\r\n*")) << s.screen();
-  s.type("rd\r");
-  ASSERT_TRUE(s.wait_for("rd\r\n")) << s.screen();
-  s.type("\x03");
-  ASSERT_TRUE(s.wait_for("Wait for controller 220 broken off; no image read.\r\n*")) << s.screen();
+  // A Ctrl-C that comes before rd has begun to wait breaks the line before rd runs, and the
+  // prompt comes back without a word; rd is then typed again, waiting longer each time.
+  constexpr char kBrokenOff[] = "Wait for controller 220 broken off; no image read.\r\n*";
+  bool broken_off = false;
+  for (int attempt = 1; attempt <= 10 && !broken_off; ++attempt) {
+    std::size_t from = s.screen().size();
+    s.type("rd\r");
+    ASSERT_TRUE(s.wait_for("rd\r\n", 60, from)) << s.screen();
+    std::size_t echoed = s.screen().find("rd\r\n", from) + 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+    s.type("\x03");
+    ASSERT_TRUE(s.wait_for("*", 60, echoed)) << s.screen();
+    broken_off = s.wait_for(kBrokenOff, 1, echoed);
+  }
+  ASSERT_TRUE(broken_off) << s.screen();
   s.type("print 1\r");
   ASSERT_TRUE(s.wait_for("print 1\r\n1\r\n*")) << s.screen();
   s.type("\x1a");

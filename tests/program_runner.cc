@@ -137,9 +137,9 @@ void PtySession::pump(int timeout_ms) {
   if (n > 0) output_.append(buf, static_cast<size_t>(n));
 }
 
-bool PtySession::wait_for(const std::string& text, double timeout_s) {
+bool PtySession::wait_for(const std::string& text, double timeout_s, std::size_t from) {
   auto deadline = Clock::now() + std::chrono::duration<double>(timeout_s);
-  while (output_.find(text) == std::string::npos) {
+  while (output_.find(text, from) == std::string::npos) {
     if (Clock::now() > deadline) return false;
     pump(20);
   }

@@ -39,8 +39,9 @@ class PtySession {
   ~PtySession();
   void type(const std::string& keys);
   void send_signal(int signal_number);
-  // Reads until `text` has appeared in the output (returns true) or `timeout_s` passed.
-  bool wait_for(const std::string& text, double timeout_s = 20);
+  // Reads until `text` has appeared in the output at or after offset `from` (returns true)
+  // or `timeout_s` passed.
+  bool wait_for(const std::string& text, double timeout_s = 20, std::size_t from = 0);
   // Everything the program has written to the terminal so far.
   const std::string& screen() const { return output_; }
   // Waits for the program to end; its exit status, or -1 on timeout.

@@ -245,9 +245,9 @@ TEST_F(QxfileE2E, MemoryStaysBoundedWhateverTheSizeAndThereIsNoCap) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
 #else
-  // 48 MB of address space for the whole process (its libraries take 41 of them): less
-  // than any file here.
-  const std::string limited = "cd " + dir_ + " && ulimit -v 48000 && " + program_path("qxfile");
+  // 24 MB of address space for the whole process (the program and its libraries take 12
+  // of them): less than any file here.
+  const std::string limited = "cd " + dir_ + " && ulimit -v 24000 && " + program_path("qxfile");
   uint64_t zeros = 0;
   write_bytes(dir_ + "/bomb.lzw", zero_bomb(23300, false, &zeros));
   ASSERT_GT(zeros, uint64_t{256} << 20) << "more than the old cap";

@@ -30,6 +30,7 @@ AuroraImage render_arcs(const AuroraFrame& frame, const CameraSightLines& camera
     if (which < 0) return false;
     const AuroraSight& sight = camera.lines[which].aurora;
     int tile = (line / kSightTile) * kSightTiles + column / kSightTile;
+    if ((tile_curtains[tile] | tile_rays[tile]) == 0) return true;  // no arc there: it stays 0
     AuroraColumn c = arc_column(frame, sight, tile_curtains[tile], tile_rays[tile]);
     image.green[index] = c.green;
     image.red[index] = c.red;

@@ -3,6 +3,7 @@
 // interpolation: the scene fills a coarse grid once per frame instead of every pixel.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,17 +17,28 @@ class EmissionMap {
   // Sets every grid point to `value(north_km, east_km)`.
   void fill(const std::function<float(double north_km, double east_km)>& value);
 
-  // The interpolated value at a ground position; 0 outside the grid.
-  float at(float north_km, float east_km) const {
+  // Where a ground position falls on the grid: a corner and the fractions past it, or
+  // outside. A point found once reads any map of the same extent and size.
+  struct Point {
+    int32_t offset;  // of the grid point below and west of it; -1: outside the grid
+    float fu, fv;    // fractions of a grid step north and east past that point
+  };
+  Point locate(float north_km, float east_km) const {
     float u = (north_km + half_extent_) * per_km_;
     float v = (east_km + half_extent_) * per_km_;
-    if (!(u >= 0.0f && v >= 0.0f && u < last_ && v < last_)) return 0.0f;
+    if (!(u >= 0.0f && v >= 0.0f && u < last_ && v < last_)) return {-1, 0.0f, 0.0f};
     int i = static_cast<int>(u), j = static_cast<int>(v);
-    float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
-    const float* p = &values_[static_cast<size_t>(i) * size_ + j];
-    float low = p[0] + (p[1] - p[0]) * fv;
-    float high = p[size_] + (p[size_ + 1] - p[size_]) * fv;
-    return low + (high - low) * fu;
+    return {i * size_ + j, u - static_cast<float>(i), v - static_cast<float>(j)};
+  }
+
+  // The interpolated value at a ground position; 0 outside the grid.
+  float at(float north_km, float east_km) const { return at(locate(north_km, east_km)); }
+  float at(const Point& point) const {
+    if (point.offset < 0) return 0.0f;
+    const float* p = &values_[static_cast<size_t>(point.offset)];
+    float low = p[0] + (p[1] - p[0]) * point.fv;
+    float high = p[size_] + (p[size_ + 1] - p[size_]) * point.fv;
+    return low + (high - low) * point.fu;
   }
 
  private:

@@ -20,6 +20,27 @@ constexpr double kMilkyWayRate = 25.0;           // e-/s per pixel on its spine,
 constexpr double kClearNightRate = 120.0;        // zenith night sky without filter, e-/s
 constexpr float kLensScatter = 0.002f;           // of the mean sky light, outside the circle
 constexpr double kFullMoonDiscRate = 5e6;  // e-/s per pixel of the full moon's disc, no filter
+constexpr double kAirglowHalfExtentKm = 1300.0;  // the airglow map's grid
+constexpr int kAirglowGrid = 96;
+
+// Magnitudes per air mass of a band as the exponent's factor per air mass.
+float extinction_exponent(const BandResponse& r) {
+  return static_cast<float>(r.extinction * 0.4 * std::log(10.0));
+}
+
+// Where a sight line meets the mesosphere's airglow layer and the diffuse aurora's.
+float mesosphere_north(const SightLine& s) {
+  return s.aurora.north_at_0 + s.aurora.north_per_km * kMesosphereKm;
+}
+float mesosphere_east(const SightLine& s) {
+  return s.aurora.east_at_0 + s.aurora.east_per_km * kMesosphereKm;
+}
+float diffuse_north(const SightLine& s) {
+  return s.aurora.north_at_0 + s.aurora.north_per_km * kDiffuseAltitudeKm;
+}
+float diffuse_east(const SightLine& s) {
+  return s.aurora.east_at_0 + s.aurora.east_per_km * kDiffuseAltitudeKm;
+}
 
 // The night sky's airglow level and its slow gravity waves over the mesosphere.
 EmissionMap airglow_map(uint64_t seed, double t) {
@@ -29,7 +50,7 @@ EmissionMap airglow_map(uint64_t seed, double t) {
   double period = 600.0 + 900.0 * sky_random(seed, night, 32);
   double level = 0.8 + 0.4 * fractal_noise(seed ^ 0xA16, t / 7200.0, 2);
   double cd = std::cos(direction), sd = std::sin(direction);
-  EmissionMap map(1300.0, 96);
+  EmissionMap map(kAirglowHalfExtentKm, kAirglowGrid);
   map.fill([&](double north, double east) {
     double phase = (north * cd + east * sd) / wavelength - t / period;
     double waves = 0.05 * std::sin(2 * kPi * phase);
@@ -63,12 +84,39 @@ const CameraSightLines& SkyScene::sight_lines(int camera) const {
   return *lines;
 }
 
+const SkyScene::CameraFrameGeometry& SkyScene::frame_geometry(int camera) const {
+  auto& geometry = geometry_[camera & 1];
+  if (geometry) return *geometry;
+  geometry = std::make_unique<CameraFrameGeometry>();
+  const EmissionMap airglow(kAirglowHalfExtentKm, kAirglowGrid);
+  const AuroraFrame aurora;  // its maps' grids
+  for (const SightLine& s : sight_lines(camera).lines) {
+    geometry->airglow.push_back(airglow.locate(mesosphere_north(s), mesosphere_east(s)));
+    geometry->diffuse_green.push_back(
+        aurora.diffuse_green.locate(diffuse_north(s), diffuse_east(s)));
+    geometry->red.push_back(aurora.red.locate(s.red_north, s.red_east));
+  }
+  return *geometry;
+}
+
+const std::vector<float>& SkyScene::extinction(int camera, FilterBand band) const {
+  std::vector<float>& factors = geometry_[camera & 1]->extinction[static_cast<int>(band)];
+  if (factors.empty()) {
+    const float exponent = extinction_exponent(band_response(band));
+    for (const SightLine& s : sight_lines(camera).lines)
+      factors.push_back(fast_exp(-exponent * s.airmass));
+  }
+  return factors;
+}
+
 void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float* rate) const {
   std::fill(rate, rate + kCcdPixels, 0.0f);
   const BandResponse& r = band_response(band);
   if (band == FilterBand::kDark) return;
   double seconds = static_cast<double>(t) / platform::kMicrosPerSecond;
   const std::vector<SightLine>& lines = sight_lines(camera).lines;
+  const CameraFrameGeometry& geometry = frame_geometry(camera);
+  const std::vector<float>& passed = extinction(camera, band);
 
   const SkyLights lights = sky_lights(options_.place, seconds);
   SkyVector sun = to_vector(lights.sun);
@@ -92,7 +140,6 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
   EmissionMap airglow = airglow_map(options_.seed, seconds);
   auto airglow_zenith = static_cast<float>(r.airglow_zenith);
   bool thermosphere = r.airglow_layer == AirglowLayer::kThermosphere;
-  auto extinction = static_cast<float>(r.extinction * 0.4 * std::log(10.0));
   auto per_green = static_cast<float>(r.per_green_kr);
   auto per_red = static_cast<float>(r.per_red_kr);
   std::unique_ptr<AuroraFrame> aurora;
@@ -103,18 +150,16 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
   }
 
   double total = 0.0;
-  for (const SightLine& s : lines) {
-    float mesosphere_north = s.aurora.north_at_0 + s.aurora.north_per_km * kMesosphereKm;
-    float mesosphere_east = s.aurora.east_at_0 + s.aurora.east_per_km * kMesosphereKm;
-    float glow = airglow_zenith * airglow.at(mesosphere_north, mesosphere_east) *
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const SightLine& s = lines[k];
+    float glow = airglow_zenith * airglow.at(geometry.airglow[k]) *
                  (thermosphere ? s.slant_red : s.slant_mesosphere);
     float sin_b = s.north * galaxy_north + s.east * galaxy_east + s.up * galaxy_up;
     float light = glow + milky_way * StarField::milky_way_profile(sin_b);
     if (aurora) {
-      float north = s.aurora.north_at_0 + s.aurora.north_per_km * kDiffuseAltitudeKm;
-      float east = s.aurora.east_at_0 + s.aurora.east_per_km * kDiffuseAltitudeKm;
-      float green = arcs.green[s.index] + aurora->diffuse_green.at(north, east) * s.slant_diffuse;
-      float red = arcs.red[s.index] + aurora->red.at(s.red_north, s.red_east) * s.slant_red;
+      float green = arcs.green[s.index] +
+                    aurora->diffuse_green.at(geometry.diffuse_green[k]) * s.slant_diffuse;
+      float red = arcs.red[s.index] + aurora->red.at(geometry.red[k]) * s.slant_red;
       light += per_green * green + per_red * red;
     }
     float lit = 0.0f;
@@ -128,7 +173,7 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
       lit += moonlight * moonlight_shape(cos_moon);
       if (cos_moon >= cos_disc) lit += moon_disc;
     }
-    float value = s.gain * (light * fast_exp(-extinction * s.airmass) + lit);
+    float value = s.gain * (light * passed[k] + lit);
     rate[s.index] = value;
     total += value;
   }

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
+#include "sim/sky/emission_map.h"
 #include "sim/sky/filter_band.h"
 #include "sim/sky/fisheye.h"
 #include "sim/sky/sight_lines.h"
@@ -42,12 +44,22 @@ class SkyScene {
   void render(platform::MicroTime t, FilterBand band, int camera, float* rate) const;
 
  private:
+  // What each sight line of a camera reads of the frame's emission maps, whose grids stay
+  // where they are, and its light's extinction through each band: the same every frame.
+  struct CameraFrameGeometry {
+    std::vector<EmissionMap::Point> airglow, diffuse_green, red;
+    std::array<std::vector<float>, kFilterBandCount> extinction;  // factors, per sight line
+  };
+
   const CameraSightLines& sight_lines(int camera) const;
+  const CameraFrameGeometry& frame_geometry(int camera) const;
+  const std::vector<float>& extinction(int camera, FilterBand band) const;
 
   SkyOptions options_;
   StarField stars_;
   // Per-pixel geometry of each camera, computed on its first render.
   mutable std::array<std::unique_ptr<CameraSightLines>, 2> lines_;
+  mutable std::array<std::unique_ptr<CameraFrameGeometry>, 2> geometry_;
 };
 
 }  // namespace sim

@@ -1,0 +1,55 @@
+// The due-event queue on its own: the order events run in, however they were scheduled,
+// and cancels from outside and from inside a running action.
+#include "platform/events.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+TEST(EventQueueTest, EventsRunByTimeThenBySchedulingOrder) {
+  EventQueue q;
+  std::vector<int> order;
+  // Scheduled out of order, with ties at 20 and at 30.
+  const MicroTime times[] = {30, 10, 20, 30, 20, 5, 30};
+  for (int i = 0; i < 7; ++i) q.schedule(times[i], [&order, i] { order.push_back(i); });
+  EXPECT_EQ(q.next_due(), 5);
+  q.run_due(19);
+  EXPECT_EQ(order, (std::vector<int>{5, 1}));
+  EXPECT_EQ(q.next_due(), 20);
+  q.run_due(30);
+  EXPECT_EQ(order, (std::vector<int>{5, 1, 2, 4, 0, 3, 6}));
+  EXPECT_EQ(q.next_due(), std::nullopt);
+}
+
+TEST(EventQueueTest, ActionsScheduleAndCancelWhileTheQueueRuns) {
+  EventQueue q;
+  std::vector<int> order;
+  EventId doomed = 0;
+  q.schedule(10, [&] {
+    order.push_back(1);
+    q.cancel(doomed);                             // due in this same pass: never runs
+    q.schedule(12, [&] { order.push_back(3); });  // due in this pass, after 11
+    q.schedule(40, [&] { order.push_back(5); });  // not yet
+    q.schedule(10, [&] { order.push_back(2); });  // at once, after the running one
+  });
+  doomed = q.schedule(15, [&] { order.push_back(99); });
+  q.schedule(11, [&] { order.push_back(21); });
+  const EventId later = q.schedule(30, [&] { order.push_back(4); });
+  q.run_due(20);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 21, 3}));
+  q.cancel(doomed);  // already gone: harmless
+  q.cancel(later);
+  EXPECT_EQ(q.next_due(), 40);
+  q.run_due(100);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 21, 3, 5}));
+  q.schedule(50, [&] { order.push_back(6); });
+  q.clear();
+  q.run_due(100);
+  EXPECT_EQ(order.size(), 5u);
+}
+
+}  // namespace
+}  // namespace platform
