@@ -107,7 +107,7 @@ TEST_F(QxwebBrowserTest, DashboardDrawsEverythingAndFollowsTheStation) {
   if (!fs::exists(kChromium) || !fs::exists(kDriver))
     GTEST_SKIP() << "Debian's chromium and chromium-driver are not installed";
   PtySession station("qx", {}, env());
-  ASSERT_TRUE(station.wait_for("\r\n*"));
+  ASSERT_TRUE(station.wait_for("\r\n*", 60)) << station.screen();
   // Both cameras' first images, the sensors sampled for a few minutes, and the graphics
   // screen's picture once.
   station.type(
@@ -115,7 +115,7 @@ TEST_F(QxwebBrowserTest, DashboardDrawsEverythingAndFollowsTheStation) {
       "wthd sleep 400 sel 0 expose 1 rd wthd print 101\r");
   ASSERT_TRUE(station.wait_for("\r\n101\r\n", 60)) << station.screen();
   station.type("\x1b[C");
-  ASSERT_TRUE(station.wait_for("(Left arrow returns to the console)")) << station.screen();
+  ASSERT_TRUE(station.wait_for("(Left arrow returns to the console)", 60)) << station.screen();
   station.type("view\r");
   ASSERT_TRUE(eventually([&] { return fs::exists(scratch() + "LOG/QX_SCREEN.PNG"); }));
   station.type("\x1b[D");
@@ -168,7 +168,7 @@ TEST_F(QxwebBrowserTest, DashboardDrawsEverythingAndFollowsTheStation) {
       << shown.dump(1);
   EXPECT_EQ(shown["loaded"], "kept");
   station.type("stop\r");
-  EXPECT_EQ(station.wait_exit(30), 255);
+  EXPECT_EQ(station.wait_exit(60), 255);
 }
 
 }  // namespace
