@@ -5,6 +5,7 @@
 #include <libnova/lunar.h>
 #include <libnova/parallax.h>
 #include <libnova/precession.h>
+#include <libnova/sidereal_time.h>
 #include <libnova/solar.h>
 #include <libnova/transform.h>
 
@@ -57,5 +58,11 @@ Horizontal moon_position(const Site& site, UtSeconds t) {
 }
 
 double moon_illumination(UtSeconds t) { return ln_get_lunar_disk(julian_day(t)); }
+
+double local_sidereal_degrees(const Site& site, UtSeconds t) {
+  const double degrees =
+      std::fmod(ln_get_mean_sidereal_time(julian_day(t)) * 15.0 + site.longitude, 360.0);
+  return degrees < 0 ? degrees + 360.0 : degrees;
+}
 
 }  // namespace astro

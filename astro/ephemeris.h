@@ -30,5 +30,8 @@ Horizontal sun_position(const Site& site, UtSeconds t);
 Horizontal moon_position(const Site& site, UtSeconds t);
 // The lit fraction of the moon's disc, 0 (new) to 1 (full).
 double moon_illumination(UtSeconds t);
+// Degrees (0 to 360): the local mean sidereal time at the site's longitude, the hour angle
+// of the vernal equinox there; a star's hour angle is this less its right ascension.
+double local_sidereal_degrees(const Site& site, UtSeconds t);
 
 }  // namespace astro

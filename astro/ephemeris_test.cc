@@ -119,5 +119,16 @@ TEST(EphemerisTest, DuskAndDawnAsAstropyHasThem) {
   RecordProperty("largest_time_difference_seconds", std::to_string(worst));
 }
 
+// The mean sidereal time at Greenwich at the J2000.0 epoch (2000-01-01 12:00 UT) is
+// 280.46061837 degrees; it gains 0.98565 degrees a day on the sun, and a site's is its
+// longitude further east.
+TEST(EphemerisTest, LocalSiderealTimeFromTheEpochAndTheLongitude) {
+  const UtSeconds j2000 = 946728000;
+  EXPECT_NEAR(local_sidereal_degrees(Site{0, 0, 0}, j2000), 280.46061837, 1e-4);
+  EXPECT_NEAR(local_sidereal_degrees(Site{78.15, 16.04, 520}, j2000), 296.50061837, 1e-4);
+  EXPECT_NEAR(local_sidereal_degrees(Site{-35.3, -149.1, 0}, j2000), 131.36061837, 1e-4);
+  EXPECT_NEAR(local_sidereal_degrees(Site{0, 0, 0}, j2000 + 86400), 281.44626573, 1e-4);
+}
+
 }  // namespace
 }  // namespace astro

@@ -41,8 +41,8 @@ double lens_vignetting(SkyDirection d) {
   return 1.0 - 0.15 * off_axis * off_axis;
 }
 
-SkyDirection pole_to_sky(PoleAngles p) {
-  double sl = std::sin(kStationLatitude), cl = std::cos(kStationLatitude);
+SkyDirection pole_to_sky(PoleAngles p, double latitude) {
+  double sl = std::sin(latitude), cl = std::cos(latitude);
   double sd = std::sin(p.declination), cd = std::cos(p.declination);
   double up = sl * sd + cl * cd * std::cos(p.hour_angle);
   double north = cl * sd - sl * cd * std::cos(p.hour_angle);
@@ -52,8 +52,8 @@ SkyDirection pole_to_sky(PoleAngles p) {
   return {std::asin(std::clamp(up, -1.0, 1.0)), azimuth};
 }
 
-PoleAngles sky_to_pole(SkyDirection d) {
-  double sl = std::sin(kStationLatitude), cl = std::cos(kStationLatitude);
+PoleAngles sky_to_pole(SkyDirection d, double latitude) {
+  double sl = std::sin(latitude), cl = std::cos(latitude);
   double up = std::sin(d.elevation);
   double north = std::cos(d.elevation) * std::cos(d.azimuth);
   double east = std::cos(d.elevation) * std::sin(d.azimuth);

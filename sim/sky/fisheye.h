@@ -14,7 +14,8 @@ constexpr int kCcdPixels = kCcdLines * kCcdColumns;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
-// Geographic latitude of the station: the celestial pole stands this high above north.
+// Geographic latitude of the station without a site: the celestial pole stands this high
+// above north.
 constexpr double kStationLatitude = 65.0 * kDegree;
 
 // A direction in the sky, in radians: elevation above the horizon, azimuth from north
@@ -52,7 +53,8 @@ struct PoleAngles {
   double hour_angle;
   double declination;
 };
-SkyDirection pole_to_sky(PoleAngles angles);
-PoleAngles sky_to_pole(SkyDirection direction);
+// At geographic `latitude` (radians).
+SkyDirection pole_to_sky(PoleAngles angles, double latitude = kStationLatitude);
+PoleAngles sky_to_pole(SkyDirection direction, double latitude = kStationLatitude);
 
 }  // namespace sim

@@ -17,15 +17,25 @@ SkyDirection horizontal(const astro::Horizontal& h) {
   return {h.altitude * kDegree, h.azimuth * kDegree};
 }
 
+astro::UtSeconds universal_time(const SkyPlace& place, double local_seconds) {
+  return static_cast<astro::UtSeconds>(std::floor(local_seconds - place.utc_offset * 3600));
+}
+
 }  // namespace
 
 SkyLights sky_lights(const std::optional<SkyPlace>& place, double local_seconds) {
   if (!place) return SkyLights{sun_direction(local_seconds), std::nullopt};
-  const auto ut =
-      static_cast<astro::UtSeconds>(std::floor(local_seconds - place->utc_offset * 3600));
+  const astro::UtSeconds ut = universal_time(*place, local_seconds);
   return SkyLights{
       horizontal(astro::sun_position(place->site, ut)),
       MoonLight{horizontal(astro::moon_position(place->site, ut)), astro::moon_illumination(ut)}};
+}
+
+StarFrame star_frame(const std::optional<SkyPlace>& place, double local_seconds) {
+  if (!place) return StarFrame{sidereal_angle(local_seconds), kStationLatitude};
+  const double degrees =
+      astro::local_sidereal_degrees(place->site, universal_time(*place, local_seconds));
+  return StarFrame{degrees * kDegree, place->site.latitude * kDegree};
 }
 
 double moonlight_ratio(const MoonLight& moon) {

@@ -8,6 +8,7 @@
 
 #include "astro/ephemeris.h"
 #include "sim/sky/fisheye.h"
+#include "sim/sky/star_field.h"
 
 namespace sim {
 
@@ -30,6 +31,11 @@ struct SkyLights {
 
 // At local machine time `local_seconds` (seconds since 1970 on the machine's clock).
 SkyLights sky_lights(const std::optional<SkyPlace>& place, double local_seconds);
+
+// How the stars stand at local machine time `local_seconds`: without a site they turn once
+// per sidereal day of the machine's clock about a pole at kStationLatitude; at a site they
+// stand as they really do there.
+StarFrame star_frame(const std::optional<SkyPlace>& place, double local_seconds);
 
 // Moonlight scattered over the whole sky, relative to the clear night sky's light: up to a
 // few times the night sky at full moon high up, fading as the moon sets and with its phase.

@@ -131,8 +131,8 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
                              ? r.twilight_share * kFullMoonDiscRate * lights.moon->lit
                              : 0);
   const auto cos_disc = static_cast<float>(std::cos(kMoonDiscRadius));
-  double sidereal = sidereal_angle(seconds);
-  SkyVector galaxy_pole = StarField::galactic_pole(sidereal);
+  const StarFrame stars = star_frame(options_.place, seconds);
+  SkyVector galaxy_pole = StarField::galactic_pole(stars);
   auto galaxy_north = static_cast<float>(galaxy_pole.north);
   auto galaxy_east = static_cast<float>(galaxy_pole.east);
   auto galaxy_up = static_cast<float>(galaxy_pole.up);
@@ -178,8 +178,8 @@ void SkyScene::render(platform::MicroTime t, FilterBand band, int camera, float*
     total += value;
   }
 
-  stars_.add_stars(sidereal, camera_lens(camera), r.star_share * kStarRateAtMagnitude0,
-                   r.extinction, rate);
+  stars_.add_stars(stars, camera_lens(camera), r.star_share * kStarRateAtMagnitude0, r.extinction,
+                   rate);
 
   auto floor = static_cast<float>(kLensScatter * total / std::max<size_t>(lines.size(), 1));
   for (int i = 0; i < kCcdPixels; ++i) rate[i] = std::max(rate[i], floor);

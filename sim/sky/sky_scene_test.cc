@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/sky/aurora_activity.h"
 #include "sim/sky/fisheye.h"
+#include "sim/sky/sky_lights.h"
+#include "tests/param_names.h"
 
 namespace sim {
 namespace {
@@ -170,19 +174,37 @@ TEST(SkyScene, GreenArcsOutshineTheRedGlowWhichLiesFurtherPoleward) {
   EXPECT_LT(red_line / red_weight, green_line / green_weight);  // north is up (smaller lines)
 }
 
-TEST(SkyScene, StarsTurnFifteenDegreesAboutThePolePerSiderealHour) {
+// Where the stars turn: without a site about the pole at the built-in latitude; at a site
+// about its own pole, north or south, at its latitude, on its sidereal time.
+struct StarSkyCase {
+  const char* name;
+  std::optional<SkyPlace> place;
+};
+const StarSkyCase kStarSkies[] = {
+    {"no site", std::nullopt},
+    {"40 N 0 E", SkyPlace{astro::Site{40.0, 0.0, 0.0}, 0.0}},
+    {"35 S 149 E", SkyPlace{astro::Site{-35.3, 149.1, 600.0}, 10.0}},
+};
+
+class StarSkyTest : public testing::TestWithParam<StarSkyCase> {};
+
+TEST_P(StarSkyTest, StarsTurnFifteenDegreesAboutThePolePerSiderealHour) {
+  const SkyScene scene{SkyOptions{kDefaultSkySeed, false, GetParam().place}};
+  const double latitude =
+      GetParam().place ? GetParam().place->site.latitude * kDegree : kStationLatitude;
   // The brightest star well above the horizon at both times.
   platform::MicroTime start = night_time(22, 0);
   auto hour = static_cast<platform::MicroTime>(kSiderealDaySeconds / 24 * 1e6);
-  auto sidereal_at = [](platform::MicroTime t) {
-    return sidereal_angle(static_cast<double>(t) / 1e6);
+  auto sidereal_at = [&](platform::MicroTime t) {
+    return star_frame(GetParam().place, static_cast<double>(t) / 1e6).sidereal;
   };
   const Star* star = nullptr;
-  for (const Star& s : quiet_sky().star_field().stars()) {
+  for (const Star& s : scene.star_field().stars()) {
     bool high = true;
     for (platform::MicroTime t : {start, start + hour})
-      high = high && pole_to_sky({sidereal_at(t) - s.right_ascension, s.declination}).elevation >
-                         30 * kDegree;
+      high = high &&
+             pole_to_sky({sidereal_at(t) - s.right_ascension, s.declination}, latitude).elevation >
+                 30 * kDegree;
     if (high && (!star || s.magnitude < star->magnitude)) star = &s;
   }
   ASSERT_NE(star, nullptr);
@@ -190,9 +212,10 @@ TEST(SkyScene, StarsTurnFifteenDegreesAboutThePolePerSiderealHour) {
 
   // Where its light falls: the centroid around the brightest pixel near where it should be.
   auto measured = [&](platform::MicroTime t) {
-    Frame f = render(quiet_sky(), t, FilterBand::kClear);
+    Frame f = render(scene, t, FilterBand::kClear);
     CcdPoint expected = sky_to_ccd(
-        camera_lens(0), pole_to_sky({sidereal_at(t) - star->right_ascension, star->declination}));
+        camera_lens(0),
+        pole_to_sky({sidereal_at(t) - star->right_ascension, star->declination}, latitude));
     int best = -1;
     for (int dl = -6; dl <= 6; ++dl)
       for (int dc = -6; dc <= 6; ++dc) {
@@ -210,7 +233,7 @@ TEST(SkyScene, StarsTurnFifteenDegreesAboutThePolePerSiderealHour) {
         line += v * (best / kCcdColumns + dl + 0.5);
         column += v * (best % kCcdColumns + dc + 0.5);
       }
-    return sky_to_pole(*ccd_to_sky(camera_lens(0), {line / sum, column / sum}));
+    return sky_to_pole(*ccd_to_sky(camera_lens(0), {line / sum, column / sum}), latitude);
   };
   PoleAngles before = measured(start), after = measured(start + hour);
   double turned = std::remainder(after.hour_angle - before.hour_angle, 2 * kPi) / kDegree;
@@ -218,6 +241,9 @@ TEST(SkyScene, StarsTurnFifteenDegreesAboutThePolePerSiderealHour) {
   EXPECT_NEAR(after.declination / kDegree, before.declination / kDegree, 0.3);
   EXPECT_NEAR(before.declination / kDegree, star->declination / kDegree, 0.3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, StarSkyTest, testing::ValuesIn(kStarSkies),
+                         qx_test::CaseNamedBy<&StarSkyCase::name>());
 
 TEST(SkyScene, TwilightLiftsTheEveningSky) {
   Frame evening = render(quiet_sky(), night_time(17, 30), FilterBand::kGreen);

@@ -61,10 +61,11 @@ StarField::StarField(uint64_t seed) {
   }
 }
 
-void StarField::add_stars(double sidereal, const FisheyeLens& lens, double rate_at_magnitude_0,
-                          double extinction, float* rate) const {
+void StarField::add_stars(const StarFrame& frame, const FisheyeLens& lens,
+                          double rate_at_magnitude_0, double extinction, float* rate) const {
   for (const Star& star : stars_) {
-    SkyDirection d = pole_to_sky({sidereal - star.right_ascension, star.declination});
+    SkyDirection d =
+        pole_to_sky({frame.sidereal - star.right_ascension, star.declination}, frame.latitude);
     if (d.elevation < 0.5 * kDegree) continue;
     CcdPoint p = sky_to_ccd(lens, d);
     double total = rate_at_magnitude_0 * lens.throughput * lens_vignetting(d) *
@@ -89,8 +90,9 @@ void StarField::add_stars(double sidereal, const FisheyeLens& lens, double rate_
   }
 }
 
-SkyVector StarField::galactic_pole(double sidereal) {
-  return to_vector(pole_to_sky({sidereal - kGalacticPoleRa, kGalacticPoleDec}));
+SkyVector StarField::galactic_pole(const StarFrame& frame) {
+  return to_vector(
+      pole_to_sky({frame.sidereal - kGalacticPoleRa, kGalacticPoleDec}, frame.latitude));
 }
 
 }  // namespace sim

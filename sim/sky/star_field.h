@@ -18,6 +18,13 @@ constexpr double kFaintestMagnitude = 5.5;
 // minus its right ascension.
 double sidereal_angle(double local_seconds);
 
+// How the stars stand over the station: the local sidereal angle (radians) and the
+// geographic latitude (radians) the celestial pole stands at.
+struct StarFrame {
+  double sidereal;
+  double latitude;
+};
+
 struct Star {
   double right_ascension;  // radians
   double declination;      // radians
@@ -36,15 +43,15 @@ class StarField {
 
   const std::vector<Star>& stars() const { return stars_; }
 
-  // Adds to `rate` (kCcdPixels values) the stars above the horizon at `sidereal`, as
+  // Adds to `rate` (kCcdPixels values) the stars above the horizon as `frame` stands them, as
   // `lens` images them: a star of magnitude 0 outside the air gives `rate_at_magnitude_0`
   // photo-electrons per second in all, dimmed by `extinction` magnitudes per air mass and
   // spread over a few pixels.
-  void add_stars(double sidereal, const FisheyeLens& lens, double rate_at_magnitude_0,
+  void add_stars(const StarFrame& frame, const FisheyeLens& lens, double rate_at_magnitude_0,
                  double extinction, float* rate) const;
 
-  // Direction of the galactic pole at `sidereal`; the Milky Way lies 90 degrees from it.
-  static SkyVector galactic_pole(double sidereal);
+  // Direction of the galactic pole in `frame`; the Milky Way lies 90 degrees from it.
+  static SkyVector galactic_pole(const StarFrame& frame);
   // Brightness of the Milky Way relative to its spine at a point whose sine of galactic
   // latitude is `sin_latitude`.
   static float milky_way_profile(float sin_latitude) {

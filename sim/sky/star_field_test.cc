@@ -30,7 +30,7 @@ TEST(StarField, CountsGrowWithMagnitudeAsInTheSky) {
 TEST(StarField, StarsLightAFewPixelsWithTheirWholeFlux) {
   StarField field(42);
   std::vector<float> rate(kCcdPixels, 0.0f);
-  field.add_stars(1.0, camera_lens(0), 1000.0, 0.0, rate.data());
+  field.add_stars(StarFrame{1.0, kStationLatitude}, camera_lens(0), 1000.0, 0.0, rate.data());
   // Every star above the horizon adds its flux (vignetted), spread over small stamps.
   double expected = 0;
   for (const Star& s : field.stars()) {
