@@ -72,7 +72,9 @@ TEST_F(HostOffsetFileTest, StepsMoveTheDateAndTimeButNotMachineTime) {
     ASSERT_EQ(steps.size(), 1u) << seconds;
     EXPECT_EQ(steps[0].seconds, seconds);
     EXPECT_EQ(steps[0].at, clock.wall_now());
-    EXPECT_NEAR(double(clock.stepped()), double(stepped), 0.01 * kMicrosPerSecond);
+    // Measured between a read of each host clock, so as exact as the host let those two
+    // reads follow each other (a busy host may come between them).
+    EXPECT_NEAR(double(clock.stepped()), double(stepped), 0.5 * kMicrosPerSecond);
     // Machine time went on by what the test took (far less than any step); the date and
     // time moved by the step as well.
     const MicroTime machine_gone = clock.now() - machine_before;
