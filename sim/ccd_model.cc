@@ -32,7 +32,7 @@ CcdModel::CcdModel(int camera, const CameraHead& head)
       random_state_(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1)) {}
 
 void CcdModel::clear(platform::MicroTime t) {
-  std::fill(wells_.begin(), wells_.end(), 0.0f);  // no wells yet: nothing to empty
+  std::fill(wells_.begin(), wells_.end(), 0.0f);  // none before the first look at a line
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
   shutter_open_ = false;

@@ -78,6 +78,15 @@ class ClockStepProgramTest : public SiteTest {
     station().type(line + "\r");
     ASSERT_TRUE(station().wait_for(line + "\r\n", 60)) << station().screen();
   }
+  // Types `line` and steps the clock by `step` kStepDelay after its echo, inside the wait
+  // the line begins; returns when the echo showed.
+  Clock::time_point type_line_and_step(const std::string& line, int64_t step) {
+    type_line(line);
+    const Clock::time_point echoed = Clock::now();
+    std::this_thread::sleep_for(kStepDelay);
+    step_clock(step);
+    return echoed;
+  }
   // Waits for the "print N" of the line typed.
   void wait_printed(int n, double timeout_s) {
     ASSERT_TRUE(station().wait_for("\r\n" + std::to_string(n) + "\r\n", timeout_s))
@@ -174,10 +183,7 @@ class SleepStepTest : public ClockStepProgramTest, public testing::WithParamInte
 TEST_P(SleepStepTest, SleepLastsWhatItAskedFor) {
   const int64_t step = GetParam().seconds;
   start_station(kEvening);
-  type_line("sleep 10 print 71");
-  const Clock::time_point asked = Clock::now();
-  std::this_thread::sleep_for(kStepDelay);
-  step_clock(step);
+  const Clock::time_point asked = type_line_and_step("sleep 10 print 71", step);
   wait_printed(71, 10 + kSlack + 30);
   // Ten seconds on the station clock's whole-second count, less the part of a second
   // the clock had run into when the sleep began (and the echo's way here).
@@ -213,10 +219,7 @@ TEST_P(ExposureStepTest, AnExposureIsNeitherCutShortNorStretched) {
   wait_printed(72, 4 + kSlack);
   const double reference = last_centre_mean();
   EXPECT_GT(reference, 1000);  // well above an unexposed frame's bias
-  type_line("expose 4 rd wthd print 73");
-  const Clock::time_point asked = Clock::now();
-  std::this_thread::sleep_for(kStepDelay);
-  step_clock(step);
+  const Clock::time_point asked = type_line_and_step("expose 4 rd wthd print 73", step);
   wait_printed(73, 4 + kSlack + 30);
   const double waited = seconds_since(asked);
   EXPECT_GE(waited, 4);
