@@ -1,6 +1,8 @@
 // AT200 board registers.
 #include "sim/at200_board.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -76,7 +78,11 @@ void At200Board::reset_host_interface() {
 }
 
 uint8_t At200Board::read8(uint16_t offset) {
-  catch_up();
+  if (offset == kFifoData) {
+    catch_up();
+  } else {
+    catch_up_flags();
+  }
   uint8_t value = kOpenBus;
   switch (offset) {
     case kFifoData:
@@ -115,7 +121,7 @@ uint8_t At200Board::read8(uint16_t offset) {
       host_moved_ = true;
       break;
   }
-  catch_up();
+  catch_up_flags();
   return value;
 }
 
@@ -174,8 +180,11 @@ void At200Board::serve_dsp() {
     dsp_.advance(machine_.clock.now());
   }
   host_moved_ = false;
-  quiet_until_ = dsp_.next_step().value_or(std::numeric_limits<platform::MicroTime>::max());
-  book_wake(dsp_.next_wake());
+  constexpr platform::MicroTime kNever = std::numeric_limits<platform::MicroTime>::max();
+  next_step_ = dsp_.next_step().value_or(kNever);
+  const std::optional<platform::MicroTime> wake = dsp_.next_wake();
+  quiet_until_ = wake.value_or(kNever);
+  book_wake(wake);
 }
 
 void At200Board::book_wake(std::optional<platform::MicroTime> when) {
@@ -201,10 +210,14 @@ uint8_t At200Board::read_isr() const {
                               (regs_.hf3 ? kIsrHf3 : 0) | (hreq ? kIsrHreq : 0));
 }
 
-uint8_t At200Board::read_fifo_status() const {
-  return static_cast<uint8_t>((fifo_.filled() ? 0 : kFifoNotFull) |
-                              (fifo_.empty() ? 0 : kFifoNotEmpty) |
-                              (fifo_.half_full() ? 0 : kFifoBelowHalf));
+// The FIFO's flags now, counting the words of the conversions due but not yet made.
+uint8_t At200Board::read_fifo_status() {
+  const size_t arriving =
+      regs_.control & kControlFifoRun ? dsp_.conversions_due(machine_.clock.now()) : 0;
+  const size_t count = std::min(fifo_.count() + arriving, PixelFifo::kCapacity);
+  const bool filled = fifo_.filled() || count == PixelFifo::kCapacity;
+  return static_cast<uint8_t>((filled ? 0 : kFifoNotFull) | (count > 0 ? kFifoNotEmpty : 0) |
+                              (count >= PixelFifo::kCapacity / 2 ? 0 : kFifoBelowHalf));
 }
 
 void At200Board::write_control(uint8_t value) {

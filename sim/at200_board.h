@@ -65,15 +65,22 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   };
 
   // Brings the DSP and its CCD up to the current time, letting the DSP react to what the
-  // host has done, and books its next own action. Called before and after every access;
-  // until its next own action the DSP reacts only to what the host does.
+  // host has done, and books its next own action. Called before and after every access
+  // that looks at the FIFO's words or changes the board; until its next own step the DSP
+  // reacts only to what the host does.
   void catch_up() {
+    if (host_moved_ || machine_.clock.now() >= next_step_) serve_dsp();
+  }
+  // The same for an access that reads only flags: the conversions of a readout line change
+  // none (the FIFO status counts the words due, see read_fifo_status), so they wait for
+  // the next access that takes words, or for the DSP's next step beyond them.
+  void catch_up_flags() {
     if (host_moved_ || machine_.clock.now() >= quiet_until_) serve_dsp();
   }
   void serve_dsp();
   void book_wake(std::optional<platform::MicroTime> when);
   uint8_t read_isr() const;
-  uint8_t read_fifo_status() const;
+  uint8_t read_fifo_status();
   void write_control(uint8_t value);
   void reset_host_interface();
   void deliver_pixel(uint16_t word);
@@ -94,9 +101,11 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   platform::EventId wake_ = 0;       // the DSP's next own action, booked as an event
   platform::MicroTime wake_at_ = 0;  // when it is due (while wake_ is booked)
   // Since the DSP was last served the host has written to the board or read a word of
-  // the DSP's; while it has not, serving the DSP before quiet_until_ (its next own
-  // action) changes nothing, and accesses leave it alone.
+  // the DSP's; while it has not, serving the DSP before next_step_ (its next own action)
+  // changes nothing, and before quiet_until_ (its next action other than a conversion)
+  // nothing but the words on their way into the FIFO.
   bool host_moved_ = true;
+  platform::MicroTime next_step_ = 0;
   platform::MicroTime quiet_until_ = 0;
 };
 

@@ -84,6 +84,11 @@ class DspFirmware {
       return runner_.next_step_beyond_conversions();
     return next_step();
   }
+  // The conversions that have come due by `now` (before next_wake()) and are still to be
+  // made: their words are on their way into the FIFO.
+  uint32_t conversions_due(platform::MicroTime now) const {
+    return state_ == State::kRunning ? runner_.conversions_due(now) : 0;
+  }
 
   // For tests.
   State state() const { return state_; }

@@ -1,6 +1,6 @@
 // The controller board's 4096-word pixel FIFO: the DSP's conversions go in, the host's
-// data-port reads take them out. Its status flags as the board presents them: not
-// full (latched clear once the FIFO has filled, until a reset), not empty, below half.
+// data-port reads take them out, with the latch behind the board's "not full" flag
+// (clear once the FIFO has filled, until a reset).
 #pragma once
 
 #include <array>
@@ -23,7 +23,6 @@ class PixelFifo {
   size_t count() const { return count_; }
   bool filled() const { return filled_; }  // has been full since the last reset
   bool empty() const { return count_ == 0; }
-  bool half_full() const { return count_ >= kCapacity / 2; }
 
  private:
   std::array<uint16_t, kCapacity> words_{};

@@ -73,6 +73,13 @@ class ScriptRunner {
   platform::MicroTime next_step_beyond_conversions() const {
     return conversions_left_ > 1 ? due_ + (conversions_left_ - 1) * settings_.pixel_period : due_;
   }
+  // How many conversions of the run under way have come due by `now` and are not yet made.
+  uint32_t conversions_due(platform::MicroTime now) const {
+    if (!running_ || conversions_left_ == 0 || now < due_) return 0;
+    if (settings_.pixel_period <= 0) return conversions_left_;
+    const auto due = static_cast<uint64_t>((now - due_) / settings_.pixel_period) + 1;
+    return due < conversions_left_ ? static_cast<uint32_t>(due) : conversions_left_;
+  }
   // When the last script came to its end (once one has).
   platform::MicroTime ended_at() const { return ended_; }
 
