@@ -1,9 +1,12 @@
 // CCD charge, clocking and conversion.
 //
-// Charge is brought up to date lazily: light is integrated over the whole array when the
-// shutter closes and before any line moves while it is open (the scene is taken as
-// steady while the shutter is open); dark current, the same in every pixel, is added to a
-// line when the line reaches the serial register. Charge transfer is taken as perfect.
+// Charge is brought up to date lazily (the scene is taken as steady while the shutter is
+// open). While it is open the time between line shifts is a row of spells; a line gets
+// the light of the spells it sat through, each at its place in the array then, when it
+// reaches the serial register or the shutter closes. A run of many equal spells is summed
+// from sums of the rates along the lines, otherwise spell by spell as the light came.
+// Dark current, the same in every pixel, is added to a line when the line reaches the
+// serial register. Charge transfer is taken as perfect.
 #include "sim/ccd_model.h"
 
 #include <algorithm>
@@ -13,6 +16,14 @@ namespace sim {
 
 namespace {
 constexpr double kRegisterWellFactor = 2;  // a register cell holds two pixels' charge
+// Runs of up to this many spells are added spell by spell; sums along lines are kept
+// for at most kLineSumSteps steps (binning makes a few), other steps go spell by spell.
+constexpr int64_t kSpellBySpell = 8;
+constexpr size_t kLineSumSteps = 4;
+
+float light_seconds(platform::MicroTime length) {
+  return static_cast<float>(length) / platform::kMicrosPerSecond;
+}
 
 // The converter's word for `adu`: rounded half away from zero (as std::lround) and held
 // within 0..kMaxWord, without a library call for every conversion.
@@ -29,6 +40,7 @@ CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
       head_(head),
       dark_since_(kLines, 0),
+      exposed_until_(kLines, 0),
       random_state_(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1)) {}
 
 void CcdModel::clear(platform::MicroTime t) {
@@ -37,6 +49,7 @@ void CcdModel::clear(platform::MicroTime t) {
   std::fill(std::begin(register_), std::end(register_), 0.0f);
   shutter_open_ = false;
   light_since_ = t;
+  light_runs_.clear();
 }
 
 void CcdModel::open_shutter(platform::MicroTime t) {
@@ -49,17 +62,30 @@ void CcdModel::open_shutter(platform::MicroTime t) {
   }
   shutter_open_ = true;
   light_since_ = t;
+  light_runs_.clear();
+  spells_ = 0;
+  shifts_in_spell_ = 0;
+  std::fill(exposed_until_.begin(), exposed_until_.end(), 0);
+  line_sums_.clear();
 }
 
 void CcdModel::close_shutter(platform::MicroTime t) {
-  integrate_light(t);
+  if (!shutter_open_) return;
+  end_light_spell(t);
+  for (int row = 0; row < kLines; ++row) expose_row(row);
   shutter_open_ = false;
+  light_runs_.clear();
 }
 
 float* CcdModel::line_at(int line) {
   // Made empty on the first look: a machine that never moves charge never needs them.
   if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
-  return &wells_[size_t((bottom_ + line) % kLines) * kColumns];
+  return ring_row((bottom_ + line) % kLines);
+}
+
+float* CcdModel::ring_row(int row) {
+  if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
+  return &wells_[size_t(row) * kColumns];
 }
 
 double CcdModel::dark_rate() const {
@@ -67,16 +93,77 @@ double CcdModel::dark_rate() const {
   return mpp_ ? rate : rate * electronics_.non_mpp_dark_factor;
 }
 
-void CcdModel::integrate_light(platform::MicroTime t) {
+// The spell under way ends at t (a line is about to move, the shutter to close).
+void CcdModel::end_light_spell(platform::MicroTime t) {
   if (!shutter_open_ || t <= light_since_) return;
-  const float seconds = static_cast<float>(t - light_since_) / platform::kMicrosPerSecond;
-  const float full = static_cast<float>(electronics_.full_well_e);
-  for (int line = 0; line < kLines; ++line) {
-    float* well = line_at(line);
-    const float* rate = &light_[size_t(line) * kColumns];
-    for (int c = 0; c < kColumns; ++c) well[c] = std::min(well[c] + rate[c] * seconds, full);
+  const platform::MicroTime length = t - light_since_;
+  LightRun* last = light_runs_.empty() ? nullptr : &light_runs_.back();
+  if (last && last->length == length && shifts_in_spell_ > 0 &&
+      (last->count == 1 || last->step == shifts_in_spell_)) {
+    last->step = shifts_in_spell_;
+    ++last->count;
+  } else {
+    light_runs_.push_back(LightRun{spells_, 1, length, bottom_, 0});
   }
+  ++spells_;
+  shifts_in_spell_ = 0;
   light_since_ = t;
+}
+
+// Ring row `row` gets the light of the spells ended since it last got any.
+void CcdModel::expose_row(int row) {
+  const int64_t from = exposed_until_[size_t(row)];
+  if (from == spells_) return;
+  float* well = ring_row(row);
+  for (const LightRun& run : light_runs_) {
+    const int64_t begin = std::max(from, run.first);
+    const int64_t end = std::min(spells_, run.first + run.count);
+    if (begin >= end) continue;
+    const int bottom = static_cast<int>((run.bottom + (begin - run.first) * run.step) % kLines);
+    add_light(well, (row - bottom + kLines) % kLines, end - begin, run.step, run.length);
+  }
+  exposed_until_[size_t(row)] = spells_;
+}
+
+// Adds to `well` the light of `spells` spells of `length`, the first at `line`, each
+// next one `step` lines further down.
+void CcdModel::add_light(float* well, int line, int64_t spells, int step,
+                         platform::MicroTime length) {
+  const float full = static_cast<float>(electronics_.full_well_e);
+  const double* sums = spells > kSpellBySpell ? line_sums(step) : nullptr;
+  if (!sums) {
+    const float seconds = light_seconds(length);
+    for (int64_t n = 0; n < spells; ++n) {
+      const float* rate = &light_[size_t(line - n * step) * kColumns];
+      for (int c = 0; c < kColumns; ++c) well[c] = std::min(well[c] + rate[c] * seconds, full);
+    }
+    return;
+  }
+  const double seconds = double(length) / platform::kMicrosPerSecond;
+  const int last = static_cast<int>(line - (spells - 1) * step);
+  const double* to = &sums[size_t(last) * kColumns];
+  const double* past = line + step < kLines ? &sums[size_t(line + step) * kColumns] : nullptr;
+  for (int c = 0; c < kColumns; ++c) {
+    const double light = (to[c] - (past ? past[c] : 0)) * seconds;
+    well[c] = std::min(static_cast<float>(well[c] + light), full);
+  }
+}
+
+// The rates summed along the lines at `step`, made on first use; none once kLineSumSteps
+// steps have theirs.
+const double* CcdModel::line_sums(int step) {
+  for (const auto& [s, sums] : line_sums_)
+    if (s == step) return sums.data();
+  if (line_sums_.size() == kLineSumSteps) return nullptr;
+  std::vector<double> sums(size_t{kLines} * kColumns);
+  for (int line = kLines - 1; line >= 0; --line) {
+    const float* rate = &light_[size_t(line) * kColumns];
+    const double* above = line + step < kLines ? &sums[size_t(line + step) * kColumns] : nullptr;
+    double* sum = &sums[size_t(line) * kColumns];
+    for (int c = 0; c < kColumns; ++c) sum[c] = rate[c] + (above ? above[c] : 0);
+  }
+  line_sums_.emplace_back(step, std::move(sums));
+  return line_sums_.back().second.data();
 }
 
 void CcdModel::add_dark(int line, platform::MicroTime t) {
@@ -89,10 +176,11 @@ void CcdModel::add_dark(int line, platform::MicroTime t) {
 }
 
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
-  integrate_light(t);
+  end_light_spell(t);
   const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
   // Past kLines shifts only empty lines move down.
   for (int shift = 0; shift < std::min(lines, kLines); ++shift) {
+    if (shutter_open_) expose_row(bottom_);
     add_dark(0, t);
     float* well = line_at(0);
     for (int c = 0; c < kColumns; ++c) {
@@ -100,7 +188,9 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
       cell = std::min(cell + well[c], capacity);
       well[c] = 0;
     }
+    exposed_until_[size_t(bottom_)] = spells_;  // the empty line entering at the top
     bottom_ = (bottom_ + 1) % kLines;
+    ++shifts_in_spell_;
   }
 }
 
@@ -131,12 +221,13 @@ uint16_t CcdModel::convert(int binning) {
 }
 
 float CcdModel::charge(platform::MicroTime t, int line, int column) {
-  const float* well = line_at(line);
-  double c = well[column];
-  c += dark_rate() * (t - dark_since_[(bottom_ + line) % kLines]) / platform::kMicrosPerSecond;
-  if (shutter_open_)
-    c += light_[size_t(line) * kColumns + column] * double(t - light_since_) /
-         platform::kMicrosPerSecond;
+  const int row = (bottom_ + line) % kLines;
+  if (shutter_open_) {
+    end_light_spell(t);
+    expose_row(row);
+  }
+  double c = ring_row(row)[column];
+  c += dark_rate() * (t - dark_since_[size_t(row)]) / platform::kMicrosPerSecond;
   return static_cast<float>(std::min(c, electronics_.full_well_e));
 }
 

@@ -73,9 +73,24 @@ class CcdModel {
   float charge(platform::MicroTime t, int line, int column);
 
  private:
+  // Equal spells of the open shutter between line shifts, the lines moving by the same
+  // step between each: light is added to a line only when it leaves the array, the
+  // shutter closes or a test looks, summed over such a run in one go.
+  struct LightRun {
+    int64_t first;               // index of its first spell
+    int64_t count;               // spells in it
+    platform::MicroTime length;  // of each spell
+    int bottom;                  // ring row of line 0 during its first spell
+    int step;                    // lines moved between its spells (0 while it has one)
+  };
+
   float* line_at(int line);  // CCD line 0..511 in the ring of lines
+  float* ring_row(int row);  // ring row 0..511
   double dark_rate() const;
-  void integrate_light(platform::MicroTime t);
+  void end_light_spell(platform::MicroTime t);
+  void expose_row(int row);
+  void add_light(float* well, int line, int64_t spells, int step, platform::MicroTime length);
+  const double* line_sums(int step);
   void add_dark(int line, platform::MicroTime t);
   double gaussian();
 
@@ -88,7 +103,13 @@ class CcdModel {
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open
   bool shutter_open_ = false;
-  platform::MicroTime light_since_ = 0;
+  platform::MicroTime light_since_ = 0;  // start of the spell under way
+  std::vector<LightRun> light_runs_;     // the spells since the shutter opened
+  int64_t spells_ = 0;
+  int shifts_in_spell_ = 0;
+  std::vector<int64_t> exposed_until_;  // per ring row: spells whose light it has
+  // Per step s: the sum of rate[l], rate[l + s], rate[l + 2s], ... for every pixel (l, c).
+  std::vector<std::pair<int, std::vector<double>>> line_sums_;
   float register_[kRegisterCells] = {};  // a ring: cell 0 at register_start_
   int register_start_ = 0;
   bool preamp_on_ = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "sim/camera_head.h"
 #include "sim/ccd_physics.h"
@@ -108,6 +109,45 @@ TEST_F(CcdModelTest, ConversionsCarryTheReadNoise) {
   const double mean = sum / n;
   EXPECT_NEAR(mean, 400, 0.1);
   EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 12.0 / 8, 0.1);
+}
+
+// The charge of a readout with the shutter open, as light integrated over the whole
+// array before every line shift: lines read one by one, lines binned two by two at
+// another pace, and shifts at irregular times.
+TEST_F(CcdModelTest, AnOpenShutterReadoutGathersTheLightOfEveryShiftOnTheWay) {
+  constexpr int L = CcdModel::kLines, C = CcdModel::kColumns;
+  std::vector<double> want(size_t{L} * C, 0);  // by line as it stands now
+  platform::MicroTime now = 0, integrated = 0;
+  auto shift = [&](platform::MicroTime wait, int lines) {
+    now += wait;
+    for (int l = 0; l < L; ++l)
+      for (int c = 0; c < C; ++c)
+        want[size_t(l) * C + c] += 8.0 * (10 * l + c) * (now - integrated) / kSecond;
+    integrated = now;
+    ccd_.parallel_shift(now, lines);
+    std::vector<double> out(want.begin(), want.begin() + size_t(lines) * C);
+    want.erase(want.begin(), want.begin() + size_t(lines) * C);
+    want.resize(size_t{L} * C, 0);
+    return out;
+  };
+  ccd_.open_shutter(0);
+  for (int n = 0; n < 150; ++n) {  // read line by line: every pixel's word
+    const std::vector<double> line = shift(n == 0 ? 5000 : 37, 1);
+    ccd_.serial_discard(CcdModel::kPrescan);
+    for (int c = 0; c < C; ++c)
+      ASSERT_NEAR(ccd_.convert(1), 400 + line[size_t(c)] / 8, 0.51)
+          << "line " << n << " column " << c;
+    ccd_.serial_discard(CcdModel::kOverscan);
+  }
+  for (int n = 0; n < 100; ++n) shift(53, 2);
+  for (platform::MicroTime wait : {11, 900, 3, 3, 250}) shift(wait, 1 + int(wait % 3));
+  const platform::MicroTime look = now + 70;
+  for (int l = 0; l < L; ++l)
+    for (int c = 0; c < C; ++c) {
+      const double light = 8.0 * (10 * l + c) * (look - now) / kSecond;
+      ASSERT_NEAR(ccd_.charge(look, l, c), want[size_t(l) * C + c] + light, 1e-3)
+          << "line " << l << " column " << c;
+    }
 }
 
 }  // namespace
