@@ -6,6 +6,7 @@
 #include "interp/report.h"
 #include "platform/machine_time.h"
 #include "platform/pc.h"
+#include "platform/steady_reads.h"
 
 namespace camera {
 
@@ -18,13 +19,15 @@ constexpr int kChunksPerPage = image::kEmsPageWords / kChunkWords;
 uint16_t port(uint16_t offset) { return static_cast<uint16_t>(at200_base + offset); }
 
 // Polls register `offset` until done(value) holds; false once kDspPollBound of machine
-// time has passed without it.
+// time has passed without it. On a simulated machine the reads that would find the
+// register as it was pass in one go.
 template <typename Done>
 bool poll(uint16_t offset, Done done) {
   const platform::MicroTime deadline = platform::machine_time() + kDspPollBound;
   for (;;) {
     if (done(platform::in8(port(offset)))) return true;
     if (platform::machine_time() >= deadline) return false;
+    platform::pass_steady_reads(port(offset), deadline);
   }
 }
 

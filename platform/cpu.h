@@ -50,8 +50,9 @@ class Cpu {
   // Takes pending hardware interrupts while the flag is on. The handler runs with
   // the flag off (as after an interrupt gate) and the flag is restored on return.
   void deliver_pending() {
-    if (if_ && !in_delivery_ && line_ && line_->asserted()) take_interrupts();
+    if (interrupt_deliverable()) take_interrupts();
   }
+  bool interrupt_deliverable() const { return if_ && !in_delivery_ && line_ && line_->asserted(); }
 
   void reset();
 

@@ -26,6 +26,17 @@ MicroTime Machine::time_to_next_event(MicroTime limit) const {
   return std::clamp(*due - clock.now(), MicroTime{0}, limit);
 }
 
+void Machine::pass_steady_reads(uint16_t port, MicroTime limit) {
+  if (!clock.is_virtual() || in_service_ || cpu.interrupt_deliverable()) return;
+  const std::optional<MicroTime> steady = bus.reads_steady_until(port);
+  if (!steady) return;
+  MicroTime end = std::min(*steady, limit);
+  if (const std::optional<MicroTime> due = events.next_due()) end = std::min(end, *due);
+  // The reads at now + k steps for every k with now + k < end give the last value.
+  const MicroTime steps = (end - 1 - clock.now()) / kCallStep;
+  if (steps > 0) clock.advance(steps * kCallStep);
+}
+
 void Machine::idle_jump() {
   clock.advance(std::max(time_to_next_event(kIdleJump), kCallStep));
   service();

@@ -67,6 +67,11 @@ class Machine {
     if (events.due(clock.now())) run_events();
     cpu.deliver_pending();
   }
+  // Virtual clock: lets go by, up to `limit`, the reads of `port` one call step apart that
+  // a poll would make while they read what the last one did: the clock moves on as they
+  // would have moved it, up to the last one before the port may read otherwise or an
+  // event comes due. Nothing else changes, as those reads would change nothing.
+  void pass_steady_reads(uint16_t port, MicroTime limit);
   // Time until the next due event, at most `limit` (0 when one is already due).
   MicroTime time_to_next_event(MicroTime limit) const;
   // Virtual clock: jumps to the next due event, at most kIdleJump ahead, and serves it.

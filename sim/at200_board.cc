@@ -173,6 +173,14 @@ void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
   catch_up();
 }
 
+std::optional<platform::MicroTime> At200Board::reads_steady_until(uint16_t offset) {
+  // A data or low-byte read takes a word; after the host's doings the DSP reacts first.
+  if (offset == kFifoData || offset == kTxLow || host_moved_) return std::nullopt;
+  // The FIFO status counts each conversion as it comes due; the rest waits for the
+  // DSP's next step beyond them.
+  return offset == kFifoStatus ? next_step_ : quiet_until_;
+}
+
 void At200Board::serve_dsp() {
   if (host_moved_) {
     dsp_.service(machine_.clock.now());

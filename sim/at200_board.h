@@ -33,6 +33,7 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   void write8(uint16_t offset, uint8_t value) override;
   uint16_t read16(uint16_t offset) override;
   void read16_block(uint16_t offset, uint16_t* out, size_t count) override;
+  std::optional<platform::MicroTime> reads_steady_until(uint16_t offset) override;
 
   // Power-on: DSP and FIFO held in reset, host interface at its reset values.
   void reset();

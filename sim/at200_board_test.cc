@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/machine_time.h"
 #include "platform/pc.h"
 #include "sim/station_machine.h"
 #include "tests/station_fixture.h"
@@ -155,6 +158,38 @@ TEST_F(At200BoardTest, ReadoutFillsTheFifoAtThePixelRateAndLatchesTheFilledFlag)
   EXPECT_EQ(in(1) & 0x80, 0x80);
   wait(5000 * 25);
   EXPECT_EQ(in(10) & 0x18, 0);  // the script has ended
+}
+
+// A host that reads only flags while a line is converted (the DSP then makes its
+// conversions when words are taken) sees each flag change at its conversion, and a
+// register reads as the board says it stays until the time it names.
+TEST_F(At200BoardTest, FlagsReadAloneChangeAtTheirConversionsAndStayAsTheBoardSays) {
+  boot(valid_program(502, 0));  // one word per 25 us
+  out(3, 0x05);
+  load({op(14, 3000), op(0)});
+  command(30);
+  for (uint16_t offset : {1, 10}) {
+    std::vector<std::pair<platform::MicroTime, uint8_t>> reads;  // time, value
+    std::vector<platform::MicroTime> steady;
+    for (int n = 0; n < 60000; ++n) {
+      reads.emplace_back(0, in(offset));
+      reads.back().first = platform::machine_time();
+      steady.push_back(board().reads_steady_until(offset).value_or(0));
+    }
+    // Each read's value lasts at least until the time the board named with it.
+    platform::MicroTime next_change = std::numeric_limits<platform::MicroTime>::max();
+    for (size_t i = reads.size() - 1; i > 0; --i) {
+      if (reads[i].second != reads[i - 1].second) next_change = reads[i].first;
+      ASSERT_LE(steady[i - 1], next_change) << "offset " << offset << " read " << i - 1;
+    }
+    if (offset != 1) continue;
+    auto first = [&](uint8_t value) {
+      for (const auto& [t, v] : reads)
+        if (v == value) return t;
+      return platform::MicroTime{-1};
+    };
+    EXPECT_EQ(first(0xC0) - first(0xE0), 2047 * 25);  // half full at the 2048th word
+  }
 }
 
 TEST_F(At200BoardTest, AReadoutThatStopsLeavesTheDspShowingItAndAnsweringNothing) {
