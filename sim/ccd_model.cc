@@ -166,28 +166,37 @@ const double* CcdModel::line_sums(int step) {
   return line_sums_.back().second.data();
 }
 
-void CcdModel::add_dark(int line, platform::MicroTime t) {
+// The dark charge line `line` has gathered by t, taken into account up to t.
+float CcdModel::take_dark(int line, platform::MicroTime t) {
   platform::MicroTime& since = dark_since_[(bottom_ + line) % kLines];
   const float charge = static_cast<float>(dark_rate() * (t - since) / platform::kMicrosPerSecond);
-  const float full = static_cast<float>(electronics_.full_well_e);
-  float* well = line_at(line);
-  for (int c = 0; c < kColumns; ++c) well[c] = std::min(well[c] + charge, full);
   since = t;
+  return charge;
+}
+
+// Line 0, with `dark` more in each well, into the register's imaging cells: register
+// cells [from, from + n) take columns [column, column + n).
+void CcdModel::line_into_register(float* well, float dark, int column, int from, int n) {
+  const float full = static_cast<float>(electronics_.full_well_e);
+  const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
+  float* cell = &register_[from];
+  for (int c = column; c < column + n; ++c, ++cell) {
+    *cell = std::min(*cell + std::min(well[c] + dark, full), capacity);
+    well[c] = 0;
+  }
 }
 
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
   end_light_spell(t);
-  const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
   // Past kLines shifts only empty lines move down.
   for (int shift = 0; shift < std::min(lines, kLines); ++shift) {
     if (shutter_open_) expose_row(bottom_);
-    add_dark(0, t);
+    const float dark = take_dark(0, t);
     float* well = line_at(0);
-    for (int c = 0; c < kColumns; ++c) {
-      float& cell = register_[(register_start_ + kPrescan + c) % kRegisterCells];
-      cell = std::min(cell + well[c], capacity);
-      well[c] = 0;
-    }
+    const int first = (register_start_ + kPrescan) % kRegisterCells;
+    const int before_wrap = std::min(kColumns, kRegisterCells - first);
+    line_into_register(well, dark, 0, first, before_wrap);
+    line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
     exposed_until_[size_t(bottom_)] = spells_;  // the empty line entering at the top
     bottom_ = (bottom_ + 1) % kLines;
     ++shifts_in_spell_;
@@ -195,10 +204,12 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
 }
 
 void CcdModel::serial_discard(int cells) {
-  for (int n = std::min(cells, kRegisterCells); n > 0; --n) {
-    register_[register_start_] = 0;
-    register_start_ = (register_start_ + 1) % kRegisterCells;
-  }
+  const int n = std::min(cells, kRegisterCells);
+  if (n <= 0) return;
+  const int before_wrap = std::min(n, kRegisterCells - register_start_);
+  std::fill_n(&register_[register_start_], before_wrap, 0.0f);
+  std::fill_n(&register_[0], n - before_wrap, 0.0f);
+  register_start_ = (register_start_ + n) % kRegisterCells;
 }
 
 uint16_t CcdModel::convert(int binning) {

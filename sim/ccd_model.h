@@ -91,7 +91,8 @@ class CcdModel {
   void expose_row(int row);
   void add_light(float* well, int line, int64_t spells, int step, platform::MicroTime length);
   const double* line_sums(int step);
-  void add_dark(int line, platform::MicroTime t);
+  float take_dark(int line, platform::MicroTime t);
+  void line_into_register(float* well, float dark, int column, int from, int n);
   double gaussian();
 
   int camera_;
