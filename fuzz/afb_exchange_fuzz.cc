@@ -1,8 +1,11 @@
 // Fuzz target: the auxiliary-board link (serial driver, protocol, commands, sensor sampling)
 // against boards that answer arbitrary bytes. Both serial lines end in a scripted board:
-// each byte the station sends draws its answer from the input (none or a few bytes, each
-// after its own delay, some in a wrong line format), and between the commands the input
-// may put stray bytes on the line. The commands themselves come from the input too.
+// each byte the station sends draws its answer from the input (mostly one byte, sometimes
+// a few or none, each after its own delay, some in a wrong line format), and between the
+// commands the input may put stray bytes on the line. The commands themselves come from
+// the input too. A board's silence and a late answer cost the station its reply time-out
+// (seconds of machine time), so they are drawn now and then, not on every other byte; at
+// the input's end every board answers at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,20 +46,33 @@ ByteStream g_input;
 
 // A line format the station's UART does not expect: its characters arrive garbled.
 constexpr sim::LineFormat kWrongFormat{96, 0x03};  // 1200 baud, 8 data bits, 1 stop bit
-constexpr platform::MicroTime kDelayStep = 5'000;  // a delay byte counts 5 ms: up to 1.3 s
+
+// A delay byte: below kFirstLate a prompt answer, 0 to 12 ms in 50 us steps (a character
+// takes 1.15 ms on the line); from it a late one, 0.2 to 3.2 s, across the station's
+// reply time-out (1 s) and its wait for an answer still owed (2 s more).
+constexpr uint8_t kFirstLate = 0xF0;
+platform::MicroTime delay_of(uint8_t byte) {
+  return byte < kFirstLate ? byte * platform::MicroTime{50}
+                           : (byte - kFirstLate + 1) * platform::MicroTime{200'000};
+}
+
+// The bytes a board sends for one it receives, by the low four bits of an input byte.
+constexpr int kAnswerCount[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 0};
 
 // The far end of one serial line, answering from the input.
 class ScriptedBoard : public sim::SerialEndpoint {
  public:
   ScriptedBoard(platform::Machine& machine, sim::Uart8250& uart) : machine_(machine), uart_(uart) {}
 
-  void line_receive(uint8_t, const sim::LineFormat&) override { send_some(g_input.next() % 4); }
+  void line_receive(uint8_t, const sim::LineFormat&) override {
+    send_some(kAnswerCount[g_input.next() & 0x0F]);
+  }
 
   // `count` bytes from the input, each after its delay from the one before.
   void send_some(int count) {
     platform::MicroTime at = machine_.clock.now();
     for (int i = 0; i < count; ++i) {
-      at += g_input.next() * kDelayStep;
+      at += delay_of(g_input.next());
       uint8_t byte = g_input.next();
       bool garbled = g_input.next() == 0xFF;
       machine_.events.schedule(at, [this, byte, garbled] {
@@ -143,7 +159,7 @@ void run_step() {
     for (int passes = 1 + g_input.next() % 4; passes > 0; --passes) station::idle_tasks();
   } else {
     platform::Machine& m = platform::machine();
-    const platform::MicroTime end = m.clock.now() + g_input.next() * kDelayStep;
+    const platform::MicroTime end = m.clock.now() + delay_of(g_input.next());
     while (m.clock.now() < end) m.idle_jump();
   }
 }
