@@ -47,17 +47,20 @@ ByteStream g_input;
 // A line format the station's UART does not expect: its characters arrive garbled.
 constexpr sim::LineFormat kWrongFormat{96, 0x03};  // 1200 baud, 8 data bits, 1 stop bit
 
-// A delay byte: below kFirstLate a prompt answer, 0 to 12 ms in 50 us steps (a character
-// takes 1.15 ms on the line); from it a late one, 0.2 to 3.2 s, across the station's
-// reply time-out (1 s) and its wait for an answer still owed (2 s more).
-constexpr uint8_t kFirstLate = 0xF0;
+// A delay byte: a prompt answer, 0 to 12.75 ms in 50 us steps (a character takes 1.15 ms
+// on the line), but for the sixteen from kFirstLate: a late one, 0.2 to 3.2 s, across the
+// station's reply time-out (1 s) and its wait for an answer still owed (2 s more). The
+// late ones lie away from the bytes a fuzzer writes most (0x00, 0xFF and small negatives).
+constexpr uint8_t kFirstLate = 0x70;
 platform::MicroTime delay_of(uint8_t byte) {
-  return byte < kFirstLate ? byte * platform::MicroTime{50}
-                           : (byte - kFirstLate + 1) * platform::MicroTime{200'000};
+  const int late = byte - kFirstLate;
+  return late >= 0 && late < 16 ? (late + 1) * platform::MicroTime{200'000}
+                                : byte * platform::MicroTime{50};
 }
 
-// The bytes a board sends for one it receives, by the low four bits of an input byte.
-constexpr int kAnswerCount[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 0};
+// The bytes a board sends for one it receives, by the low four bits of an input byte
+// (none, silence, at 7: away from 0x0 and 0xF as well).
+constexpr int kAnswerCount[16] = {1, 1, 1, 1, 2, 1, 1, 0, 1, 1, 1, 1, 2, 1, 3, 1};
 
 // The far end of one serial line, answering from the input.
 class ScriptedBoard : public sim::SerialEndpoint {
