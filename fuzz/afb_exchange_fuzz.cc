@@ -48,19 +48,31 @@ ByteStream g_input;
 constexpr sim::LineFormat kWrongFormat{96, 0x03};  // 1200 baud, 8 data bits, 1 stop bit
 
 // A delay byte: a prompt answer, 0 to 12.75 ms in 50 us steps (a character takes 1.15 ms
-// on the line), but for the sixteen from kFirstLate: a late one, 0.2 to 3.2 s, across the
-// station's reply time-out (1 s) and its wait for an answer still owed (2 s more). The
-// late ones lie away from the bytes a fuzzer writes most (0x00, 0xFF and small negatives).
+// on the line), but for the eight from kFirstLate: a late one, 0.4 to 3.2 s, across the
+// station's reply time-out (1 s) and its wait for an answer still owed (2 s more). A late
+// answer costs seconds of waiting, so it is one byte in 32, and away from the bytes a
+// fuzzer writes most (0x00, 0xFF and small negatives).
 constexpr uint8_t kFirstLate = 0x70;
 platform::MicroTime delay_of(uint8_t byte) {
   const int late = byte - kFirstLate;
-  return late >= 0 && late < 16 ? (late + 1) * platform::MicroTime{200'000}
-                                : byte * platform::MicroTime{50};
+  return late >= 0 && late < 8 ? (late + 1) * platform::MicroTime{400'000}
+                               : byte * platform::MicroTime{50};
 }
 
-// The bytes a board sends for one it receives, by the low four bits of an input byte
-// (none, silence, at 7: away from 0x0 and 0xF as well).
-constexpr int kAnswerCount[16] = {1, 1, 1, 1, 2, 1, 1, 0, 1, 1, 1, 1, 2, 1, 3, 1};
+// The bytes a board sends for one it receives, from an input byte: mostly one, sometimes
+// two or three, and none (silence, which the station waits out) for one byte in 32.
+int answer_count(uint8_t byte) {
+  if ((byte & 0x1F) == 0x07) return 0;
+  switch (byte & 0x0F) {
+    case 0x04:
+    case 0x0C:
+      return 2;
+    case 0x0E:
+      return 3;
+    default:
+      return 1;
+  }
+}
 
 // The far end of one serial line, answering from the input.
 class ScriptedBoard : public sim::SerialEndpoint {
@@ -68,7 +80,7 @@ class ScriptedBoard : public sim::SerialEndpoint {
   ScriptedBoard(platform::Machine& machine, sim::Uart8250& uart) : machine_(machine), uart_(uart) {}
 
   void line_receive(uint8_t, const sim::LineFormat&) override {
-    send_some(kAnswerCount[g_input.next() & 0x0F]);
+    send_some(answer_count(g_input.next()));
   }
 
   // `count` bytes from the input, each after its delay from the one before.
