@@ -171,6 +171,10 @@ void run_step() {
   } else if (choice == kStatementCount + 1) {
     g_boards[g_input.next() & 1]->send_some(1 + g_input.next() % 8);
   } else if (choice == kStatementCount + 2) {
+    // Housekeeping alone uses the temperature log: it goes on at the first stretch, so
+    // that the inputs without one make no file.
+    if (!station::temperature_log_on())
+      station::temperature_log_open(qx_fuzz::scratch_dir() + "QX_TEMP.LOG");
     for (int passes = 1 + g_input.next() % 4; passes > 0; --passes) station::idle_tasks();
   } else {
     platform::Machine& m = platform::machine();
@@ -194,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     interp::register_commands();
     station::settings.sampling_interval = 1;
     station::settings.status_interval = 2;
-    station::temperature_log_open(qx_fuzz::scratch_dir() + "QX_TEMP.LOG");
     start_link();
     while (!g_input.empty()) run_step();
   });
