@@ -15,6 +15,7 @@
 #include "afb/afb_tables.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
+#include "fuzz/observed.h"
 #include "fuzz/station_harness.h"
 #include "interp/command_table.h"
 #include "interp/interp_state.h"
@@ -183,6 +184,16 @@ void run_step() {
   }
 }
 
+// What the link left in both cameras' records, for a replay to compare.
+void observe_records() {
+  for (const camera::CameraSlot& slot : camera::camera_slots) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&slot.misc);
+    for (size_t i = 0; i < sizeof slot.misc; ++i) qx_fuzz::observe(bytes[i]);
+    qx_fuzz::observe(slot.afb_silent);
+    qx_fuzz::observe(static_cast<uint64_t>(slot.afb_answer_owed_until));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -200,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     station::settings.status_interval = 2;
     start_link();
     while (!g_input.empty()) run_step();
+    observe_records();
   });
   return 0;
 }
