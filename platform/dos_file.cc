@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -70,22 +72,32 @@ constexpr const char* kNewFileSuffix = ".new";
 }  // namespace
 
 std::string dos_host_path(std::string_view dos_path) {
-  std::string result;
-  bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
-  if (absolute) result = "/";
-  size_t i = 0;
-  while (i < dos_path.size()) {
-    size_t j = dos_path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = dos_path.size();
-    std::string part(dos_path.substr(i, j - i));
-    if (!part.empty()) {
-      std::string dir = result == "/" ? "/" : result;
-      if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-      std::string name = match_case(dir.empty() ? "" : dir, part);
-      if (!result.empty() && result.back() != '/') result += '/';
-      result += name;
-    }
+  const bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
+  std::vector<std::string_view> parts;
+  for (size_t i = 0; i < dos_path.size();) {
+    size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
+    if (j > i) parts.push_back(dos_path.substr(i, j - i));
     i = j + 1;
+  }
+  // The longest leading run of parts that exists as written is found as written, part by
+  // part: only the parts after it need a case-blind look at their directory.
+  auto joined = [&](size_t count) {
+    std::string path = absolute ? "/" : "";
+    for (size_t n = 0; n < count; ++n) {
+      if (n > 0) path += '/';
+      path += parts[n];
+    }
+    return path;
+  };
+  size_t found = parts.size();
+  std::string result = joined(found);
+  while (found > 0 && !exists(result)) result = joined(--found);
+  for (size_t n = found; n < parts.size(); ++n) {
+    std::string dir = result;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string name = match_case(dir, std::string(parts[n]));
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += name;
   }
   if (result.empty()) result = ".";
   return result;
