@@ -35,6 +35,10 @@ TEST_F(DosFileTest, BackslashPathsFindExistingNamesWhateverTheirCase) {
             scratch() + "Images/Auroral/CAM0/NEW");
   auto f = DosFile::open(dos, FileMode::kRead, false);
   ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(dos_exists(dos));
+  EXPECT_TRUE(dos_exists(scratch() + "IMAGES\\AURORAL\\.."));
+  EXPECT_FALSE(dos_exists(scratch() + "IMAGES\\nothing"));
+  EXPECT_FALSE(dos_exists(scratch() + "nodir\\..\\Images"));
   // A new name is created as given, inside the existing directories.
   auto g = DosFile::open(scratch() + "IMAGES\\New.TXT", FileMode::kCreate, false);
   ASSERT_NE(g, nullptr);
