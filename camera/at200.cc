@@ -154,6 +154,9 @@ TransferEnd fifo_to_ems(int16_t handle) {
       break;
     } else if (platform::machine_time() - last_data > kDataGapBound) {
       return TransferEnd::kStalled;
+    } else {  // on a simulated machine the rounds that find both as they were pass at once
+      const uint16_t round[] = {status, port(kIsr)};
+      platform::pass_steady_reads(round, last_data + kDataGapBound + 1);
     }
   }
   // A readout of whole pages maps the page after them here and reads nothing into it.

@@ -26,15 +26,22 @@ MicroTime Machine::time_to_next_event(MicroTime limit) const {
   return std::clamp(*due - clock.now(), MicroTime{0}, limit);
 }
 
-void Machine::pass_steady_reads(uint16_t port, MicroTime limit) {
-  if (!clock.is_virtual() || in_service_ || cpu.interrupt_deliverable()) return;
-  const std::optional<MicroTime> steady = bus.reads_steady_until(port);
-  if (!steady) return;
-  MicroTime end = std::min(*steady, limit);
+void Machine::pass_steady_reads(std::span<const uint16_t> ports, MicroTime limit) {
+  if (!clock.is_virtual() || in_service_ || cpu.interrupt_deliverable() || ports.empty()) return;
+  MicroTime end = limit;
+  // The last round read port i at now - (n - 1 - i) steps.
+  MicroTime read_at = clock.now() - kCallStep * static_cast<MicroTime>(ports.size() - 1);
+  for (uint16_t port : ports) {
+    const std::optional<MicroTime> steady = bus.reads_steady_until(port, read_at);
+    if (!steady) return;
+    end = std::min(end, *steady);
+    read_at += kCallStep;
+  }
   if (const std::optional<MicroTime> due = events.next_due()) end = std::min(end, *due);
-  // The reads at now + k steps for every k with now + k < end give the last value.
-  const MicroTime steps = (end - 1 - clock.now()) / kCallStep;
-  if (steps > 0) clock.advance(steps * kCallStep);
+  // Round k's last read comes at now + k rounds; the rounds with it before `end` pass.
+  const MicroTime round = kCallStep * static_cast<MicroTime>(ports.size());
+  const MicroTime rounds = (end - 1 - clock.now()) / round;
+  if (rounds > 0) clock.advance(rounds * round);
 }
 
 void Machine::idle_jump() {

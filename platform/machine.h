@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -67,11 +68,12 @@ class Machine {
     if (events.due(clock.now())) run_events();
     cpu.deliver_pending();
   }
-  // Virtual clock: lets go by, up to `limit`, the reads of `port` one call step apart that
-  // a poll would make while they read what the last one did: the clock moves on as they
-  // would have moved it, up to the last one before the port may read otherwise or an
-  // event comes due. Nothing else changes, as those reads would change nothing.
-  void pass_steady_reads(uint16_t port, MicroTime limit);
+  // Virtual clock: lets go by the rounds of a poll loop that reads `ports` in turn, one
+  // call step apart, while each read would read what the last one of its port did: the
+  // clock moves on as they would have moved it, by whole rounds whose reads all come
+  // before `limit`, before any of the ports may read otherwise and before an event comes
+  // due. Nothing else changes, as those reads would change nothing.
+  void pass_steady_reads(std::span<const uint16_t> ports, MicroTime limit);
   // Time until the next due event, at most `limit` (0 when one is already due).
   MicroTime time_to_next_event(MicroTime limit) const;
   // Virtual clock: jumps to the next due event, at most kIdleJump ahead, and serves it.

@@ -25,9 +25,10 @@ class PortDevice {
   virtual void write16(uint16_t offset, uint16_t value);
   // Repeated 16-bit reads of one port (REP INSW); defaults to read16 in a loop.
   virtual void read16_block(uint16_t offset, uint16_t* out, size_t count);
-  // Until when byte reads of `offset` give the same value and change nothing, if only
-  // time passes and nothing else touches the device; none when a read may change things.
-  virtual std::optional<MicroTime> reads_steady_until(uint16_t) { return std::nullopt; }
+  // Until when byte reads of `offset` give what a read at `since` (the last one, now or
+  // a few calls ago) gave and change nothing, if only time passes and nothing else
+  // touches the device; none when a read may change things or may read otherwise now.
+  virtual std::optional<MicroTime> reads_steady_until(uint16_t, MicroTime) { return std::nullopt; }
 };
 
 class PortBus {
@@ -45,10 +46,10 @@ class PortBus {
   uint16_t read16(uint16_t port);
   void write16(uint16_t port, uint16_t value);
   void read16_block(uint16_t port, uint16_t* out, size_t count);
-  std::optional<MicroTime> reads_steady_until(uint16_t port) {
+  std::optional<MicroTime> reads_steady_until(uint16_t port, MicroTime since) {
     Range* r = find(port);
     if (!r) return std::numeric_limits<MicroTime>::max();  // an empty slot reads 0xFF
-    return r->device->reads_steady_until(static_cast<uint16_t>(port - r->base));
+    return r->device->reads_steady_until(static_cast<uint16_t>(port - r->base), since);
   }
 
  private:

@@ -5,6 +5,8 @@
 
 namespace platform {
 
-void pass_steady_reads(uint16_t port, MicroTime limit) { machine().pass_steady_reads(port, limit); }
+void pass_steady_reads(std::span<const uint16_t> ports, MicroTime limit) {
+  machine().pass_steady_reads(ports, limit);
+}
 
 }  // namespace platform

@@ -4,13 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/micro_time.h"
 
 namespace platform {
 
-// After a read of `port` that the poll did not accept: lets go by, up to machine time
-// `limit`, the next reads one call apart that could not read otherwise.
-void pass_steady_reads(uint16_t port, MicroTime limit);
+// After the reads of a poll round that the poll did not accept: lets go by the next
+// rounds, each reading `ports` in turn one call apart, that could not read otherwise and
+// whose reads all come before machine time `limit`.
+void pass_steady_reads(std::span<const uint16_t> ports, MicroTime limit);
+inline void pass_steady_reads(uint16_t port, MicroTime limit) {
+  pass_steady_reads(std::span<const uint16_t>(&port, 1), limit);
+}
 
 }  // namespace platform

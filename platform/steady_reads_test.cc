@@ -1,12 +1,15 @@
 // A poll's unchanged reads passed in one go: the clock lands where the last read that
 // could not differ would have left it, short of a due event and of the poll's limit, and
-// a poll so helped ends at the same time with the same value as one that reads each time.
+// a poll so helped, of one register or a round of two, ends at the same time with the
+// same value as one that reads each time.
 #include "platform/steady_reads.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/machine_time.h"
@@ -17,20 +20,21 @@ namespace {
 
 constexpr uint16_t kPort = 0x300;
 
-// Reads 0 until `changes_at`, then 1; a read changes nothing.
+// Two registers: offset n reads 0 until changes_at + n * 3, then 1; a read changes nothing.
 struct SteppingDevice : PortDevice {
   MicroTime changes_at = 0;
   bool steady = true;  // answers how long it stays so
   int reads = 0;
-  uint8_t read8(uint16_t) override {
+  uint8_t read8(uint16_t offset) override {
     ++reads;
-    return machine_time() >= changes_at ? 1 : 0;
+    return machine_time() >= change(offset) ? 1 : 0;
   }
   void write8(uint16_t, uint8_t) override {}
-  std::optional<MicroTime> reads_steady_until(uint16_t) override {
+  std::optional<MicroTime> reads_steady_until(uint16_t offset, MicroTime since) override {
     if (!steady) return std::nullopt;
-    return machine_time() < changes_at ? changes_at : std::numeric_limits<MicroTime>::max();
+    return since < change(offset) ? change(offset) : std::numeric_limits<MicroTime>::max();
   }
+  MicroTime change(uint16_t offset) const { return changes_at + offset * 3; }
 };
 
 struct InterruptAsserted : InterruptLine {
@@ -43,7 +47,7 @@ class SteadyReadsTest : public ::testing::Test {
   void SetUp() override {
     Machine& m = replace_machine();
     m.clock.use_virtual(1000);
-    m.bus.attach(kPort, 1, &device_);
+    m.bus.attach(kPort, 2, &device_);
   }
   void TearDown() override { replace_machine(); }
   SteppingDevice device_;
@@ -94,27 +98,37 @@ TEST_F(SteadyReadsTest, NothingPassesWhenAReadMightDoMore) {
   EXPECT_LT(machine_time(), before + 4000);
 }
 
+// Polls of one register and rounds over two (the second, read second, changing later;
+// the poll stops on the first or the second reading 1).
 TEST_F(SteadyReadsTest, AHelpedPollEndsAsOneThatReadsEachTime) {
   struct Poll {
     MicroTime ended;
     uint8_t value;
   };
-  auto poll = [&](bool helped, MicroTime changes_at, MicroTime bound) {
+  auto poll = [&](bool helped, const std::vector<uint16_t>& round, uint16_t stops_on,
+                  MicroTime changes_at) {
     SetUp();
     device_.changes_at = changes_at;
     machine().events.schedule(1300, [] {});
-    const MicroTime deadline = machine_time() + bound;
+    const MicroTime deadline = machine_time() + 2000;
     for (;;) {
-      const uint8_t value = in8(kPort);
-      if (value == 1 || machine_time() >= deadline) return Poll{machine_time(), value};
-      if (helped) pass_steady_reads(kPort, deadline);
+      for (uint16_t port : round) {
+        const uint8_t value = in8(port);
+        if (port == stops_on && value == 1) return Poll{machine_time(), value};
+      }
+      if (machine_time() >= deadline) return Poll{machine_time(), 0};
+      if (helped) pass_steady_reads(round, deadline);
     }
   };
-  for (MicroTime changes_at : {1001, 1250, 1300, 1777, 5000}) {
-    const Poll each = poll(false, changes_at, 2000), helped = poll(true, changes_at, 2000);
-    EXPECT_EQ(helped.ended, each.ended) << changes_at;
-    EXPECT_EQ(helped.value, each.value) << changes_at;
-  }
+  const std::vector<uint16_t> one{kPort}, two{kPort, kPort + 1};
+  for (const auto& [round, stops_on] :
+       {std::pair{one, kPort}, std::pair{two, kPort}, std::pair{two, uint16_t{kPort + 1}}})
+    for (MicroTime changes_at : {1001, 1002, 1250, 1300, 1777, 2999, 5000}) {
+      const Poll each = poll(false, round, stops_on, changes_at);
+      const Poll helped = poll(true, round, stops_on, changes_at);
+      EXPECT_EQ(helped.ended, each.ended) << round.size() << " " << stops_on << " " << changes_at;
+      EXPECT_EQ(helped.value, each.value) << changes_at;
+    }
 }
 
 }  // namespace

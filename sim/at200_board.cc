@@ -173,12 +173,23 @@ void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
   catch_up();
 }
 
-std::optional<platform::MicroTime> At200Board::reads_steady_until(uint16_t offset) {
-  // A data or low-byte read takes a word; after the host's doings the DSP reacts first.
-  if (offset == kFifoData || offset == kTxLow || host_moved_) return std::nullopt;
-  // The FIFO status counts each conversion as it comes due; the rest waits for the
-  // DSP's next step beyond them.
-  return offset == kFifoStatus ? next_step_ : quiet_until_;
+std::optional<platform::MicroTime> At200Board::reads_steady_until(uint16_t offset,
+                                                                  platform::MicroTime since) {
+  // A data or low-byte read takes a word; after the host's doings the DSP reacts first;
+  // since a service the registers may read otherwise than at `since`.
+  if (offset == kFifoData || offset == kTxLow || host_moved_ || served_at_ > since)
+    return std::nullopt;
+  // The FIFO status changes with the conversion that crosses its next mark; the rest
+  // waits for the DSP's next step beyond them.
+  if (offset != kFifoStatus || !(regs_.control & kControlFifoRun)) return quiet_until_;
+  const uint32_t due = dsp_.conversions_due(since);
+  const size_t count = fifo_.count() + due;
+  constexpr size_t kHalf = PixelFifo::kCapacity / 2;
+  if (fifo_.filled() || count >= PixelFifo::kCapacity) return quiet_until_;  // latched
+  const size_t mark = count == 0 ? 1 : count < kHalf ? kHalf : PixelFifo::kCapacity;
+  const std::optional<platform::MicroTime> crossing =
+      dsp_.conversion_at(static_cast<uint32_t>(due + (mark - count) - 1));
+  return crossing ? std::min(*crossing, quiet_until_) : quiet_until_;
 }
 
 void At200Board::serve_dsp() {
@@ -188,6 +199,7 @@ void At200Board::serve_dsp() {
     dsp_.advance(machine_.clock.now());
   }
   host_moved_ = false;
+  served_at_ = machine_.clock.now();
   constexpr platform::MicroTime kNever = std::numeric_limits<platform::MicroTime>::max();
   next_step_ = dsp_.next_step().value_or(kNever);
   const std::optional<platform::MicroTime> wake = dsp_.next_wake();

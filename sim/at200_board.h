@@ -33,7 +33,8 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   void write8(uint16_t offset, uint8_t value) override;
   uint16_t read16(uint16_t offset) override;
   void read16_block(uint16_t offset, uint16_t* out, size_t count) override;
-  std::optional<platform::MicroTime> reads_steady_until(uint16_t offset) override;
+  std::optional<platform::MicroTime> reads_steady_until(uint16_t offset,
+                                                        platform::MicroTime since) override;
 
   // Power-on: DSP and FIFO held in reset, host interface at its reset values.
   void reset();
@@ -108,6 +109,7 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   bool host_moved_ = true;
   platform::MicroTime next_step_ = 0;
   platform::MicroTime quiet_until_ = 0;
+  platform::MicroTime served_at_ = 0;  // when the DSP was last served
 };
 
 }  // namespace sim

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -162,34 +161,43 @@ TEST_F(At200BoardTest, ReadoutFillsTheFifoAtThePixelRateAndLatchesTheFilledFlag)
 
 // A host that reads only flags while a line is converted (the DSP then makes its
 // conversions when words are taken) sees each flag change at its conversion, and a
-// register reads as the board says it stays until the time it names.
+// register reads as the board says it stays until the time it names: in a round of
+// FIFO status and ISR reads as the station's transfer loop makes, the status asked for
+// one read after it was read.
 TEST_F(At200BoardTest, FlagsReadAloneChangeAtTheirConversionsAndStayAsTheBoardSays) {
   boot(valid_program(502, 0));  // one word per 25 us
   out(3, 0x05);
   load({op(14, 3000), op(0)});
   command(30);
-  for (uint16_t offset : {1, 10}) {
-    std::vector<std::pair<platform::MicroTime, uint8_t>> reads;  // time, value
-    std::vector<platform::MicroTime> steady;
-    for (int n = 0; n < 60000; ++n) {
-      reads.emplace_back(0, in(offset));
-      reads.back().first = platform::machine_time();
-      steady.push_back(board().reads_steady_until(offset).value_or(0));
+  struct Read {
+    platform::MicroTime at, steady;
+    uint8_t value;
+  };
+  std::vector<Read> reads[2];  // FIFO status, ISR
+  for (int n = 0; n < 40000; ++n) {
+    for (int r = 0; r < 2; ++r) {
+      const uint8_t value = in(r == 0 ? 1 : 10);
+      reads[r].push_back(Read{platform::machine_time(), 0, value});
     }
+    for (int r = 0; r < 2; ++r)
+      reads[r].back().steady =
+          board().reads_steady_until(r == 0 ? 1 : 10, reads[r].back().at).value_or(0);
+  }
+  for (int r = 0; r < 2; ++r) {
     // Each read's value lasts at least until the time the board named with it.
     platform::MicroTime next_change = std::numeric_limits<platform::MicroTime>::max();
-    for (size_t i = reads.size() - 1; i > 0; --i) {
-      if (reads[i].second != reads[i - 1].second) next_change = reads[i].first;
-      ASSERT_LE(steady[i - 1], next_change) << "offset " << offset << " read " << i - 1;
+    for (size_t i = reads[r].size() - 1; i > 0; --i) {
+      if (reads[r][i].value != reads[r][i - 1].value) next_change = reads[r][i].at;
+      ASSERT_LE(reads[r][i - 1].steady, next_change) << "register " << r << " read " << i - 1;
     }
-    if (offset != 1) continue;
-    auto first = [&](uint8_t value) {
-      for (const auto& [t, v] : reads)
-        if (v == value) return t;
-      return platform::MicroTime{-1};
-    };
-    EXPECT_EQ(first(0xC0) - first(0xE0), 2047 * 25);  // half full at the 2048th word
   }
+  auto first = [&](uint8_t value) {
+    for (const Read& read : reads[0])
+      if (read.value == value) return read.at;
+    return platform::MicroTime{-1};
+  };
+  // Half full at the 2048th word (each status read two steps after the last).
+  EXPECT_NEAR(first(0xC0) - first(0xE0), 2047 * 25, 2);
 }
 
 TEST_F(At200BoardTest, AReadoutThatStopsLeavesTheDspShowingItAndAnsweringNothing) {

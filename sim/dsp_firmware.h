@@ -89,6 +89,12 @@ class DspFirmware {
   uint32_t conversions_due(platform::MicroTime now) const {
     return state_ == State::kRunning ? runner_.conversions_due(now) : 0;
   }
+  // When the conversion `n` places after the next one still to be made comes due, if the
+  // line under way has it.
+  std::optional<platform::MicroTime> conversion_at(uint32_t n) const {
+    if (state_ != State::kRunning) return std::nullopt;
+    return runner_.conversion_at(n);
+  }
 
   // For tests.
   State state() const { return state_; }

@@ -4,8 +4,10 @@
 // advanced lazily to the current time by whoever looks at the board.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -79,6 +81,12 @@ class ScriptRunner {
     if (settings_.pixel_period <= 0) return conversions_left_;
     const auto due = static_cast<uint64_t>((now - due_) / settings_.pixel_period) + 1;
     return due < conversions_left_ ? static_cast<uint32_t>(due) : conversions_left_;
+  }
+  // When the conversion `n` places after the next one still to be made comes due, if the
+  // run under way has it.
+  std::optional<platform::MicroTime> conversion_at(uint32_t n) const {
+    if (!running_ || n >= conversions_left_) return std::nullopt;
+    return due_ + platform::MicroTime{n} * std::max<platform::MicroTime>(settings_.pixel_period, 0);
   }
   // When the last script came to its end (once one has).
   platform::MicroTime ended_at() const { return ended_; }
