@@ -5,7 +5,7 @@
 // images: it is repeated up to a length that byte 0 sets on a doubling scale (0: as it is),
 // each copy with the bits of byte 1 taken from a pseudo-random sequence (0: plain repeats,
 // long strings; 0xFF: noise, which fills the dictionary fast). The third byte sets the size
-// of the pieces.
+// of the pieces, at most 2048 of them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,10 @@
 #include "tests/lzw_reference.h"
 
 namespace {
+
+// Every piece is a call with its own set-up: long data in single bytes cost more than
+// coding them, and find nothing that short data in single bytes do not.
+constexpr size_t kMostPieces = 2048;
 
 // Stretched data stop here: noise resets the dictionary once (after 39 KB) and widens the
 // next one twice.
@@ -61,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   if (size < 3) return 0;
   const std::span<const uint8_t> seed(raw + 3, size - 3);
   const std::vector<uint8_t>& data = stretched(seed, stretched_size(seed.size(), raw[0]), raw[1]);
-  const size_t piece = 1 + size_t{raw[2]} * raw[2];
+  const size_t piece =
+      std::max(1 + size_t{raw[2]} * raw[2], (data.size() + kMostPieces - 1) / kMostPieces);
 
   const std::vector<uint8_t>& stream = compressor.compress(data, piece);
   qx_fuzz::observe_bytes(stream);
