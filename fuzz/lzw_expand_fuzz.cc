@@ -24,23 +24,22 @@ void require(bool holds, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The whole stream's expansion stays while the other expander checks it.
-  static qx_fuzz::LzwExpander whole_expander, other_expander;
-  static qx_fuzz::LzwCompressor compressor;
+  // The whole stream and the round trip go through the whole-buffer calls the station makes;
+  // the checks reuse one expander.
+  static qx_fuzz::LzwExpander expander;
   const std::span<const uint8_t> stream(data, size);
-  const image::LzwExpanded& whole = whole_expander.expand(stream, kLimit);
+  const image::LzwExpanded whole = image::lzw_expand(stream, kLimit);
   require(whole.bytes.size() <= kLimit, "output beyond the limit");
   require(whole.ok() || !whole.error.empty(), "no verdict");
   qx_fuzz::observe_expanded(whole);
 
-  const image::LzwExpanded& cut = other_expander.expand(stream.first(size / 2), kLimit);
+  const image::LzwExpanded& cut = expander.expand(stream.first(size / 2), kLimit);
   require(cut.bytes.size() <= whole.bytes.size() &&
               std::equal(cut.bytes.begin(), cut.bytes.end(), whole.bytes.begin()),
           "a shorter stream gives other bytes");
 
   if (whole.ok()) {
-    const image::LzwExpanded& again =
-        other_expander.expand(compressor.compress(whole.bytes, whole.bytes.size()), kLimit);
+    const image::LzwExpanded& again = expander.expand(image::lzw_compress(whole.bytes), kLimit);
     require(again.ok() && again.bytes == whole.bytes, "accepted data do not survive a round trip");
   }
   return 0;

@@ -23,9 +23,9 @@ namespace {
 // coding them, and find nothing that short data in single bytes do not.
 constexpr size_t kMostPieces = 2048;
 
-// Stretched data stop here: noise resets the dictionary once (after 39 KB) and widens the
-// next one twice.
-constexpr size_t kMaxBytes = 40 * 1024;
+// Stretched data stop here: noise resets the dictionary once (after 39 KB), widens the next
+// one to 12 bits and makes more than the writer's 64 KB chunk of stream.
+constexpr size_t kMaxBytes = 48 * 1024;
 
 // Byte 0 below 64 keeps the seed as it is; above, 16 * (octave + 4) + step stretches it to
 // 16 + step bytes doubled `octave` times: 0xD1 and above reach 14-bit codes in noise, 0xF4
