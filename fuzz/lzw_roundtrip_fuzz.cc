@@ -2,10 +2,10 @@
 // reference coder's byte for byte whatever pieces the data are handed to the encoder in,
 // and must expand to the data again, within an output limit of their very size.
 // The first two bytes stretch the rest to reach the code widths and dictionary resets of long
-// images: it is repeated up to a length that byte 0 sets on a doubling scale (0: as it is),
-// each copy with the bits of byte 1 taken from a pseudo-random sequence (0: plain repeats,
-// long strings; 0xFF: noise, which fills the dictionary fast). The third byte sets the size
-// of the pieces, at most 2048 of them.
+// images: it is repeated up to a length that byte 0 sets on a doubling scale (below 64: as
+// it is), each copy the one before with the bits of byte 1 flipped by a pseudo-random
+// sequence (0: plain repeats, long strings; 0xFF: noise, which fills the dictionary fast). The
+// third byte sets the size of the pieces, at most 2048 of them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kMostPieces = 2048;
 
 // Stretched data stop here: noise resets the dictionary once (after 39 KB), widens the next
-// one to 12 bits and makes more than the writer's 64 KB chunk of stream.
+// one to 14 bits and makes more than the writer's 64 KB chunk of stream (from 0xF8 on).
 constexpr size_t kMaxBytes = 48 * 1024;
 
 // Byte 0 below 64 keeps the seed as it is; above, 16 * (octave + 4) + step stretches it to
