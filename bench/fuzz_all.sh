@@ -5,12 +5,19 @@
 # executions, the executions per second of one process (one core) and the findings
 # (crashes, hangs, leaks) of each target; the findings are kept
 # in build-fuzz/findings/NAME/, with each run's log beside them. Fails on any finding.
-# With FUZZ_JOBS=N each target runs N fuzzing processes that share its corpus; QX_WERROR=ON
-# builds them with warnings as errors.
+# With FUZZ_JOBS=N each target runs N fuzzing processes that share its corpus, and
+# FUZZ_JOBS_NAME=N sets it for target NAME alone (a campaign gives the slow targets more
+# cores); QX_WERROR=ON builds them with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: bench/fuzz_all.sh SECONDS}
 export FUZZ_JOBS=${FUZZ_JOBS:-1}
+
+# The number of processes of target NAME.
+jobs_of() {
+  local own=FUZZ_JOBS_$1
+  echo "${!own:-$FUZZ_JOBS}"
+}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQX_FUZZ=ON -DBUILD_TESTING=OFF ${QX_WERROR:+-DQX_WERROR=$QX_WERROR} >/dev/null
@@ -34,7 +41,7 @@ run_target() {
 export -f run_target
 rm -f build-fuzz/findings/*.log
 for name in "${targets[@]}"; do
-  for ((job = 1; job <= FUZZ_JOBS; ++job)); do echo "$name $job"; done
+  for ((job = 1; job <= $(jobs_of "$name"); ++job)); do echo "$name $job"; done
 done | xargs -P "$(nproc)" -L 1 bash -c "run_target \$0 \$1 $seconds"
 
 total_findings=0
@@ -51,7 +58,7 @@ for name in "${targets[@]}"; do
     rate=$((rate + $(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | grep . || echo 0)))
   done
   findings=$(find "build-fuzz/findings/$name" -type f | wc -l)
-  printf '%-14s %12s %8s %9s\n' "$name" "$executions" "$((rate / FUZZ_JOBS))" "$findings"
+  printf '%-14s %12s %8s %9s\n' "$name" "$executions" "$((rate / $(jobs_of "$name")))" "$findings"
   for f in "build-fuzz/findings/$name"/*; do [[ -f $f ]] && echo "  finding: $f"; done
   total_findings=$((total_findings + findings))
 done

@@ -1,8 +1,11 @@
 // Fuzz target: the auxiliary-board link (serial driver, protocol, commands, sensor sampling)
 // against boards that answer arbitrary bytes. Both serial lines end in a scripted board:
-// each byte the station sends draws its answer from the input (none or a few bytes, each
-// after its own delay, some in a wrong line format), and between the commands the input
-// may put stray bytes on the line. The commands themselves come from the input too.
+// each byte the station sends draws its answer from the input (mostly one byte, sometimes
+// a few or none, each after its own delay, some in a wrong line format), and between the
+// commands the input may put stray bytes on the line. The commands themselves come from
+// the input too. A board's silence and a late answer cost the station its reply time-out
+// (seconds of machine time), so they are drawn now and then, not on every other byte; at
+// the input's end every board answers at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "afb/afb_tables.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
+#include "fuzz/observed.h"
 #include "fuzz/station_harness.h"
 #include "interp/command_table.h"
 #include "interp/interp_state.h"
@@ -43,20 +47,48 @@ ByteStream g_input;
 
 // A line format the station's UART does not expect: its characters arrive garbled.
 constexpr sim::LineFormat kWrongFormat{96, 0x03};  // 1200 baud, 8 data bits, 1 stop bit
-constexpr platform::MicroTime kDelayStep = 5'000;  // a delay byte counts 5 ms: up to 1.3 s
+
+// A delay byte: a prompt answer, 0 to 12.75 ms in 50 us steps (a character takes 1.15 ms
+// on the line), but for the eight from kFirstLate: a late one, 0.4 to 3.2 s, across the
+// station's reply time-out (1 s) and its wait for an answer still owed (2 s more). A late
+// answer costs seconds of waiting, so it is one byte in 32, and away from the bytes a
+// fuzzer writes most (0x00, 0xFF and small negatives).
+constexpr uint8_t kFirstLate = 0x70;
+platform::MicroTime delay_of(uint8_t byte) {
+  const int late = byte - kFirstLate;
+  return late >= 0 && late < 8 ? (late + 1) * platform::MicroTime{400'000}
+                               : byte * platform::MicroTime{50};
+}
+
+// The bytes a board sends for one it receives, from an input byte: mostly one, sometimes
+// two or three, and none (silence, which the station waits out) for one byte in 32.
+int answer_count(uint8_t byte) {
+  if ((byte & 0x1F) == 0x07) return 0;
+  switch (byte & 0x0F) {
+    case 0x04:
+    case 0x0C:
+      return 2;
+    case 0x0E:
+      return 3;
+    default:
+      return 1;
+  }
+}
 
 // The far end of one serial line, answering from the input.
 class ScriptedBoard : public sim::SerialEndpoint {
  public:
   ScriptedBoard(platform::Machine& machine, sim::Uart8250& uart) : machine_(machine), uart_(uart) {}
 
-  void line_receive(uint8_t, const sim::LineFormat&) override { send_some(g_input.next() % 4); }
+  void line_receive(uint8_t, const sim::LineFormat&) override {
+    send_some(answer_count(g_input.next()));
+  }
 
   // `count` bytes from the input, each after its delay from the one before.
   void send_some(int count) {
     platform::MicroTime at = machine_.clock.now();
     for (int i = 0; i < count; ++i) {
-      at += g_input.next() * kDelayStep;
+      at += delay_of(g_input.next());
       uint8_t byte = g_input.next();
       bool garbled = g_input.next() == 0xFF;
       machine_.events.schedule(at, [this, byte, garbled] {
@@ -140,11 +172,25 @@ void run_step() {
   } else if (choice == kStatementCount + 1) {
     g_boards[g_input.next() & 1]->send_some(1 + g_input.next() % 8);
   } else if (choice == kStatementCount + 2) {
+    // Housekeeping alone uses the temperature log: it goes on at the first stretch, so
+    // that the inputs without one make no file.
+    if (!station::temperature_log_on())
+      station::temperature_log_open(qx_fuzz::scratch_dir() + "QX_TEMP.LOG");
     for (int passes = 1 + g_input.next() % 4; passes > 0; --passes) station::idle_tasks();
   } else {
     platform::Machine& m = platform::machine();
-    const platform::MicroTime end = m.clock.now() + g_input.next() * kDelayStep;
+    const platform::MicroTime end = m.clock.now() + delay_of(g_input.next());
     while (m.clock.now() < end) m.idle_jump();
+  }
+}
+
+// What the link left in both cameras' records, for a replay to compare.
+void observe_records() {
+  for (const camera::CameraSlot& slot : camera::camera_slots) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&slot.misc);
+    for (size_t i = 0; i < sizeof slot.misc; ++i) qx_fuzz::observe(bytes[i]);
+    qx_fuzz::observe(slot.afb_silent);
+    qx_fuzz::observe(static_cast<uint64_t>(slot.afb_answer_owed_until));
   }
 }
 
@@ -163,9 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     interp::register_commands();
     station::settings.sampling_interval = 1;
     station::settings.status_interval = 2;
-    station::temperature_log_open(qx_fuzz::scratch_dir() + "QX_TEMP.LOG");
     start_link();
     while (!g_input.empty()) run_step();
+    observe_records();
   });
   return 0;
 }

@@ -2,13 +2,17 @@
 // exit hook and the budget.
 #include "fuzz/station_harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <set>
+#include <vector>
 
 #include "afb/afb_tables.h"
 #include "afb/serial.h"
@@ -85,10 +89,67 @@ RunEnd guarded(const std::function<void()>& code, bool with_budget) {
 }
 
 void write_scratch_file(const std::string& name, const std::string& content) {
-  std::ofstream(scratch_dir() + name, std::ios::binary) << content;
+  const std::string path = scratch_dir() + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool whole = fd >= 0;
+  for (size_t done = 0; whole && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    whole = n > 0;
+    done += whole ? static_cast<size_t>(n) : 0;
+  }
+  if (fd >= 0) close(fd);
+  if (!whole) {
+    std::perror(("fuzz harness: " + path).c_str());
+    std::abort();
+  }
 }
 
-// The console reads the keys from a file, or from a pipe kept open when they never end
+// Whether the file at `path` holds exactly `content`.
+bool holds(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string bytes(content.size() + 1, '\0');  // one more: a longer file shows as longer
+  size_t got = 0;
+  for (ssize_t n;
+       got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+    got += static_cast<size_t>(n);
+  close(fd);
+  return got == content.size() && bytes.compare(0, got, content) == 0;
+}
+
+// Makes the scratch directory hold exactly `files`. A file already there with the bytes
+// wanted stays: reading it back costs less than making it again, and a run cannot tell.
+void prepare_scratch(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(scratch_dir().c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  std::set<std::string> kept;
+  for (const std::string& name : names) {
+    const std::string path = scratch_dir() + name;
+    struct stat st {};
+    const bool found = lstat(path.c_str(), &st) == 0;
+    const auto wanted = files.find(name);
+    if (found && S_ISREG(st.st_mode) && wanted != files.end() && holds(path, wanted->second)) {
+      kept.insert(name);
+    } else if (found && S_ISDIR(st.st_mode)) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    } else {
+      unlink(path.c_str());
+    }
+  }
+  for (const auto& [name, content] : files)
+    if (!kept.contains(name)) write_scratch_file(name, content);
+}
+
+// Keys that end are read from a scratch file.
+bool keys_in_file(const StationRun& run) { return run.keys_end && !run.keys.empty(); }
+
+// The console reads the keys from their file, or from a pipe kept open when they never end
 // (/dev/null when there are none, no descriptor when there are none and they never end).
 // Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
 void open_console(const StationRun& run) {
@@ -104,7 +165,6 @@ void open_console(const StationRun& run) {
   } else if (run.keys.empty()) {
     in_fd = open("/dev/null", O_RDONLY);  // input at its end from the start
   } else if (run.keys_end) {
-    write_scratch_file(kKeysFile, run.keys);
     in_fd = open((scratch_dir() + kKeysFile).c_str(), O_RDONLY);
   } else {
     int ends[2];
@@ -187,9 +247,9 @@ const std::string& scratch_dir() {
 bool leaves_scratch(std::string_view input) { return input.find("..") != std::string_view::npos; }
 
 RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
-  for (const auto& entry : std::filesystem::directory_iterator(scratch_dir()))
-    std::filesystem::remove_all(entry.path());
-  for (const auto& [name, content] : run.files) write_scratch_file(name, content);
+  std::map<std::string, std::string> files = run.files;
+  if (keys_in_file(run)) files[kKeysFile] = run.keys;
+  prepare_scratch(files);
   point_environment();
   open_console(run);
   reset_program_state(run);

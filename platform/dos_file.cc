@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -21,21 +23,73 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `name` but for letter case, or `name` itself.
-std::string match_case(const std::string& dir, const std::string& name) {
-  std::string probe = dir.empty() ? name : dir + "/" + name;
-  if (name == "." || name == ".." || exists(probe)) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return name;
-  std::string found = name;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
+// The entry of `dir` whose name equals `name` but for letter case; "" when there is none.
+std::string entry_named(const std::string& dir, const std::string& name) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string found;
+  alignas(dirent64) char entries[4096];
+  for (ssize_t got; found.empty() && (got = getdents64(fd, entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+      if (strcasecmp(e->d_name, name.c_str()) == 0) {
+        found = e->d_name;
+        break;
+      }
+      at += e->d_reclen;
     }
   }
-  closedir(d);
+  ::close(fd);
   return found;
+}
+
+// A DOS path's host path, and whether a file or directory is there.
+struct HostPath {
+  std::string path;
+  bool exists;
+};
+
+HostPath resolve(std::string_view dos_path) {
+  const bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < dos_path.size();) {
+    size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
+    if (j > i) parts.emplace_back(dos_path.substr(i, j - i));
+    i = j + 1;
+  }
+  // The longest leading run of parts that exists as written is found as written, part by
+  // part: only the parts after it need a case-blind look at their directory, and none
+  // after a part that is missing.
+  auto joined = [&](size_t count) {
+    std::string path = absolute ? "/" : "";
+    for (size_t n = 0; n < count; ++n) path += (n > 0 ? "/" : "") + parts[n];
+    return path;
+  };
+  size_t found = parts.size();
+  HostPath host{joined(found), true};
+  while (found > 0 && !exists(host.path)) host.path = joined(--found);
+  for (size_t n = found; n < parts.size(); ++n) {
+    const std::string dir = host.path.size() > 1 && host.path.back() == '/'
+                                ? host.path.substr(0, host.path.size() - 1)
+                                : host.path;
+    if (!host.path.empty() && host.path.back() != '/') host.path += '/';
+    const std::string& part = parts[n];
+    if (!host.exists || part == "." || part == "..") {
+      host.path += part;
+      if (host.exists) host.exists = exists(host.path);
+      continue;
+    }
+    // The first part after the run is known to be missing as written.
+    if (n > found && exists(host.path + part)) {
+      host.path += part;
+      continue;
+    }
+    const std::string entry = entry_named(dir, part);
+    host.exists = !entry.empty();
+    host.path += host.exists ? entry : part;
+  }
+  if (host.path.empty()) host.path = ".";
+  return host;
 }
 
 // Puts the directory that holds `path` on the disk, so that a new name in it survives a
@@ -69,27 +123,7 @@ constexpr const char* kNewFileSuffix = ".new";
 
 }  // namespace
 
-std::string dos_host_path(std::string_view dos_path) {
-  std::string result;
-  bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
-  if (absolute) result = "/";
-  size_t i = 0;
-  while (i < dos_path.size()) {
-    size_t j = dos_path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = dos_path.size();
-    std::string part(dos_path.substr(i, j - i));
-    if (!part.empty()) {
-      std::string dir = result == "/" ? "/" : result;
-      if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-      std::string name = match_case(dir.empty() ? "" : dir, part);
-      if (!result.empty() && result.back() != '/') result += '/';
-      result += name;
-    }
-    i = j + 1;
-  }
-  if (result.empty()) result = ".";
-  return result;
-}
+std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).path; }
 
 bool dos_same_file(std::string_view a, std::string_view b) {
   const std::string host_a = dos_host_path(a), host_b = dos_host_path(b);
@@ -107,7 +141,8 @@ DosFile::DosFile(int fd, bool text, std::string host_path)
 std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode, bool text) {
   Machine& m = machine();
   m.tick();
-  std::string path = dos_host_path(dos_path);
+  HostPath host = resolve(dos_path);
+  std::string& path = host.path;
   if (!m.file_faults.empty() && m.file_faults.fail(FileFaults::Operation::kOpen, path))
     return nullptr;
   const std::string open_path = mode == FileMode::kReplace ? path + kNewFileSuffix : path;
@@ -124,7 +159,7 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
   }
-  const bool existed = exists(open_path);
+  const bool existed = mode == FileMode::kReplace ? exists(open_path) : host.exists;
   PowerCutDisk* disk = m.power_cut_disk.get();
   // The disk model sees a truncation of an existing file as the write it is.
   const bool truncates = disk && existed && (flags & O_TRUNC);
@@ -280,6 +315,6 @@ bool dos_make_directory(std::string_view dos_path) {
   return sync_directory_of(path);
 }
 
-bool dos_exists(std::string_view dos_path) { return exists(dos_host_path(dos_path)); }
+bool dos_exists(std::string_view dos_path) { return resolve(dos_path).exists; }
 
 }  // namespace platform

@@ -28,8 +28,17 @@ TEST_F(DosFileTest, BackslashPathsFindExistingNamesWhateverTheirCase) {
   write_file("Images/Auroral/CAM0/a1.000", "x");
   std::string dos = scratch() + "IMAGES\\auroral\\cam0\\A1.000";
   EXPECT_EQ(dos_host_path(dos), scratch() + "Images/Auroral/CAM0/a1.000");
+  // Steps and doubled separators are kept as steps; a name after them is found too.
+  EXPECT_EQ(dos_host_path(scratch() + "images\\.\\auroral\\..\\\\Auroral\\CAM0\\A1.000"),
+            scratch() + "Images/./Auroral/../Auroral/CAM0/a1.000");
+  EXPECT_EQ(dos_host_path(scratch() + "Images/Auroral/cam0/NEW"),
+            scratch() + "Images/Auroral/CAM0/NEW");
   auto f = DosFile::open(dos, FileMode::kRead, false);
   ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(dos_exists(dos));
+  EXPECT_TRUE(dos_exists(scratch() + "IMAGES\\AURORAL\\.."));
+  EXPECT_FALSE(dos_exists(scratch() + "IMAGES\\nothing"));
+  EXPECT_FALSE(dos_exists(scratch() + "nodir\\..\\Images"));
   // A new name is created as given, inside the existing directories.
   auto g = DosFile::open(scratch() + "IMAGES\\New.TXT", FileMode::kCreate, false);
   ASSERT_NE(g, nullptr);

@@ -1,6 +1,7 @@
 // Conventional memory and shared windows, built on host page mappings (memfd + mmap).
 #include "platform/memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ SharedMemory::SharedMemory(size_t bytes) : size_(round_up(bytes)) {
   void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (p == MAP_FAILED) fail("mmap");
   data_ = static_cast<uint8_t*>(p);
+}
+
+void SharedMemory::clear() {
+  if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0)
+    fail("fallocate");
 }
 
 SharedMemory::~SharedMemory() {

@@ -32,6 +32,9 @@ class SharedMemory {
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
   int fd() const { return fd_; }
+  // Zero-fills every byte, as seen through every window, by giving the host its pages
+  // back: no page is touched, and the next write to one finds it zeroed.
+  void clear();
 
  private:
   int fd_ = -1;

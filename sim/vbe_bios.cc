@@ -51,7 +51,7 @@ VbeBios::~VbeBios() { memory_.unmap_window(uint32_t{config_.window_segment} << 4
 
 void VbeBios::reset() {
   state_ = State{kVbeTextMode, 0};
-  std::memset(vram_.data(), 0, vram_.size());
+  vram_.clear();
   map_window();
   write_rom_tables();
 }
@@ -127,7 +127,7 @@ void VbeBios::set_mode(platform::Regs& r) {
     return;
   }
   if (before_mode_set) before_mode_set();
-  if (graphics && !(r.bx & kKeepMemory)) std::memset(vram_.data(), 0, vram_.size());
+  if (graphics && !(r.bx & kKeepMemory)) vram_.clear();
   sequencer_.load_mode(graphics);
   dac_.load_default_palette();
   state_.mode = mode;

@@ -32,6 +32,9 @@ Mask build(int width) {
 }  // namespace
 
 void build_view_mask() {
+  // The masks depend on the widths alone: a later start-up in the same process (a test's,
+  // a fuzz input's) finds them built.
+  if (g_masks[0].width != 0) return;
   g_masks[0] = build(512);
   g_masks[1] = build(256);
   g_masks[2] = build(128);

@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"interp_exposure_after_exposure", "interp", {"camera"}, "camera"},
         ReplayCase{"startup_after_full", "startup_file", {"full", "afb_block"}, "log_default"},
         ReplayCase{"startup_after_errors", "startup_file", {"bad_filter", "prefixes"}, "camera_block"},
+        // The scratch directory keeps a file that still holds what the next run wants:
+        // one the station wrote into is made again.
+        ReplayCase{"startup_after_log_into_itself", "startup_file", {"log_into_itself"}, "log_into_itself"},
         ReplayCase{"afb_after_garbled", "afb_exchange", {"garbled", "late"}, "stat"},
         ReplayCase{"afb_after_reset", "afb_exchange", {"reset", "noise_and_idle"}, "queries"},
         ReplayCase{"board_after_hang", "at200_board", {"hang", "load_and_run"}, "readout"},
