@@ -82,7 +82,9 @@ class ReferenceLzw {
   static_assert(sizeof(Entry) == 6);
 
   QX_REFERENCE_LZW_UNCHECKED Entry& entry(int i) {
-    return blocks_[i / kBlockEntries][i % kBlockEntries];
+    // Unsigned: a division by 256 is then a shift, with no rounding of negatives to fix up.
+    const auto index = static_cast<unsigned>(i);
+    return blocks_[index / kBlockEntries][index % kBlockEntries];
   }
 
   void AllocDictionary() {
