@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "image/lzw_codec.h"
+#include "fuzz/lzw_coders.h"
 
 namespace {
 
@@ -24,18 +24,22 @@ void require(bool holds, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The whole stream and the round trip go through the whole-buffer calls the station makes;
+  // the checks reuse one expander.
+  static qx_fuzz::LzwExpander expander;
   const std::span<const uint8_t> stream(data, size);
   const image::LzwExpanded whole = image::lzw_expand(stream, kLimit);
   require(whole.bytes.size() <= kLimit, "output beyond the limit");
   require(whole.ok() || !whole.error.empty(), "no verdict");
+  qx_fuzz::observe_expanded(whole);
 
-  const image::LzwExpanded cut = image::lzw_expand(stream.first(size / 2), kLimit);
+  const image::LzwExpanded& cut = expander.expand(stream.first(size / 2), kLimit);
   require(cut.bytes.size() <= whole.bytes.size() &&
               std::equal(cut.bytes.begin(), cut.bytes.end(), whole.bytes.begin()),
           "a shorter stream gives other bytes");
 
   if (whole.ok()) {
-    const image::LzwExpanded again = image::lzw_expand(image::lzw_compress(whole.bytes), kLimit);
+    const image::LzwExpanded& again = expander.expand(image::lzw_compress(whole.bytes), kLimit);
     require(again.ok() && again.bytes == whole.bytes, "accepted data do not survive a round trip");
   }
   return 0;

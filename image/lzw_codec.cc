@@ -152,6 +152,11 @@ void LzwEncoder::finish() {
   out_.put(kCodeEnd, width_);
 }
 
+void LzwEncoder::restart() {
+  reset();
+  string_ = kCodeEnd;
+}
+
 std::vector<uint8_t> lzw_compress(std::span<const uint8_t> input) {
   std::vector<uint8_t> result;
   result.reserve(input.size());  // image data shrink; anything else grows the vector once

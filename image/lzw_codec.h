@@ -121,6 +121,9 @@ class LzwEncoder {
   // Codes the last string and CODE_END (an empty input gives CODE_END twice); called once,
   // after the last write. The caller closes the writer.
   void finish();
+  // Begins the next stream with a fresh dictionary, as a new encoder would, without
+  // allocating one; after finish() and the writer's close().
+  void restart();
 
  private:
   struct Dictionary;
@@ -162,6 +165,8 @@ class LzwDecoder {
   // `one_dictionary` it stops after the first CODE_RESET as it stops at CODE_END (the
   // output and the limit count from here).
   void restart(uint64_t first_bit, bool one_dictionary);
+  // Replaces the limit given to create(), for the stream that the next restart() begins.
+  void set_limit(uint64_t limit) { limit_ = limit; }
   // Once stopped: whether at a CODE_RESET (with `one_dictionary`), the first bit of the
   // code it stopped at (the end code, the reset or the damaged code) and the bit after it.
   bool stopped_at_reset() const;

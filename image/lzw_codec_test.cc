@@ -196,6 +196,56 @@ TEST(LzwCodec, StreamingInPiecesGivesTheSameStream) {
   EXPECT_GE(widens, 6);
 }
 
+// One encoder and one decoder, restarted for each stream, give what new ones give, whatever
+// the stream before left in them (a full dictionary, a damaged stream, a refused limit).
+TEST(LzwCodec, RestartedCodersGiveWhatNewOnesGive) {
+  struct Case {
+    const char* name;
+    Bytes input;
+    uint64_t limit;  // for the expansion
+  } cases[] = {
+      {"random bytes, resets", random_bytes(90000, 12), LzwDecoder::kNoLimit},
+      {"short text", bytes_of("abcabcabcabcd"), LzwDecoder::kNoLimit},
+      {"all the same, over the limit", Bytes(400000, 3), 100000},
+      {"empty", {}, 0},
+      {"two symbols, exactly at the limit", random_bytes(50000, 13, 2), 50000},
+      {"sky frame", qx_test::synthetic_sky_frame(5), LzwDecoder::kNoLimit},
+  };
+  Bytes stream;
+  BitWriter bits([&](std::span<const uint8_t> piece) {
+    stream.insert(stream.end(), piece.begin(), piece.end());
+    return true;
+  });
+  auto encoder = LzwEncoder::create(bits);
+  Bytes out;
+  auto decoder = LzwDecoder::create([&](std::span<const uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return true;
+  });
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      stream.clear();
+      encoder->restart();
+      encoder->write(c.input);
+      encoder->finish();
+      ASSERT_TRUE(bits.close());
+      EXPECT_EQ(stream, lzw_compress(c.input));
+
+      // Damaged on the first pass, so that the second one starts after an error.
+      if (pass == 0 && stream.size() > 2) stream[stream.size() / 2] ^= 0x5A;
+      out.clear();
+      decoder->set_limit(c.limit);
+      decoder->restart(0, false);
+      decoder->write(stream);
+      const std::string error = decoder->finish();
+      const LzwExpanded fresh = lzw_expand(stream, c.limit);
+      EXPECT_EQ(error, fresh.error);
+      EXPECT_TRUE(out == fresh.bytes) << "bytes differ";
+    }
+  }
+}
+
 TEST(LzwCodec, WriterReportsARefusingSink) {
   size_t accepted = 0;
   int calls = 0;

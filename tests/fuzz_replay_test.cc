@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"afb_after_reset", "afb_exchange", {"reset", "noise_and_idle"}, "queries"},
         ReplayCase{"board_after_hang", "at200_board", {"hang", "load_and_run"}, "readout"},
         ReplayCase{"board_after_readout", "at200_board", {"readout", "exposure"}, "small_region_readout"},
-        ReplayCase{"board_after_control", "at200_board", {"control"}, "registers"}),
+        ReplayCase{"board_after_control", "at200_board", {"control"}, "registers"},
+        ReplayCase{"lzw_expand_after_garbage", "lzw_expand", {"widening", "garbage"}, "repeats"},
+        ReplayCase{"lzw_roundtrip_after_resets", "lzw_roundtrip", {"noise_resets", "image_like"}, "text"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
