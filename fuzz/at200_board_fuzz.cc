@@ -143,5 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   camera::set_record_defaults();  // camera 0's, for the scripts the station builds
   camera::at200_base = kBase;
   while (!in.empty()) step(in, m);
+  // The run's board goes with the run: what an input allocates it frees, so libFuzzer sees
+  // no more allocations than frees and does not run every input again to look for a leak.
+  platform::replace_machine();
   return 0;
 }

@@ -255,6 +255,10 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
   reset_program_state(run);
   RunEnd end = guarded(body, true);
   if (end != RunEnd::kProgramEnded) guarded([] { station::shutdown(); }, false);
+  // The run's machine goes with the run (unless runs share it): what an input allocates it
+  // frees, so libFuzzer sees no more allocations than frees and does not run every input
+  // again to look for a leak.
+  if (!run.models_unmet) platform::replace_machine();
   return end;
 }
 
