@@ -4,6 +4,7 @@
 // station's own register layer makes (a DSP program load, a host command, a word, a script
 // word, one of the station's scripts for a region it chooses), so runs reach a booted DSP,
 // its scripts and readouts too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,8 +44,14 @@ class ByteStream {
   size_t pos_ = 0;
 };
 
+// Machine time an input may let pass in all: a whole frame's readout and an exposure fit,
+// while a run of long pauses over a script that converts without end would take the host
+// minutes (the DSP makes every conversion, read or not).
+constexpr platform::MicroTime kMachineTimeBudget = 10'000'000;
+platform::MicroTime g_run_end = 0;  // of the run under way
+
 void let_time_pass(platform::Machine& m, platform::MicroTime span) {
-  const platform::MicroTime end = m.clock.now() + span;
+  const platform::MicroTime end = std::min(m.clock.now() + span, g_run_end);
   while (m.clock.now() < end) m.idle_jump();
 }
 
@@ -135,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteStream in(data, size);
   platform::Machine& m = platform::replace_machine();
   m.clock.use_virtual(platform::from_civil(2026, 3, 15, 21, 30, 0));
+  g_run_end = m.clock.now() + kMachineTimeBudget;
   const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
   auto& head = m.own<sim::CameraHead>();
   auto& board = m.own<sim::At200Board>(m, 0, head, sim::DspFaults{fault, 0});
