@@ -77,13 +77,10 @@ void CcdModel::close_shutter(platform::MicroTime t) {
   light_runs_.clear();
 }
 
-float* CcdModel::line_at(int line) {
-  // Made empty on the first look: a machine that never moves charge never needs them.
-  if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
-  return ring_row((bottom_ + line) % kLines);
-}
+float* CcdModel::line_at(int line) { return ring_row((bottom_ + line) % kLines); }
 
 float* CcdModel::ring_row(int row) {
+  // Made empty on the first look: a machine that never moves charge never needs them.
   if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
   return &wells_[size_t(row) * kColumns];
 }
