@@ -188,7 +188,15 @@ void SiteTest::expect_numbers_new(const Files& before, const Files& after) {
 }
 
 void SiteTest::expect_counters_ahead(const Files& files) {
-  const std::string& data = files.at("FILES/QX_DATA.DAT");
+  // A cut before the first start opened the data file leaves none, and then no image
+  // may be on disk either: the station opens the file before it takes any image.
+  const auto found = files.find("FILES/QX_DATA.DAT");
+  if (found == files.end()) {
+    for (const auto& [path, bytes] : files)
+      if (is_image(path)) ADD_FAILURE() << path << " is on disk without a data file";
+    return;
+  }
+  const std::string& data = found->second;
   if (data.size() != sizeof(station::DataRecord)) return;
   station::DataRecord record;
   std::memcpy(&record, data.data(), sizeof record);

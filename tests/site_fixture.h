@@ -46,7 +46,7 @@ class SiteTest : public StationTest {
   // No image file new in `after` carries a number of its day that one in `before` had.
   static void expect_numbers_new(const Files& before, const Files& after);
   // The data file's counters of the observing session's directories lie beyond every
-  // number of the record's day on disk.
+  // number of the record's day on disk; without a data file no image is on disk.
   static void expect_counters_ahead(const Files& files);
   // The session's images in `files` that are whole: raw files of the full size, and
   // compressed copies (that replaced the raw file) expanding to it, which they must.
