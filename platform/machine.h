@@ -68,6 +68,9 @@ class Machine {
     if (events.due(clock.now())) run_events();
     cpu.deliver_pending();
   }
+  // For a machine kept for another run: a run that an exception ended inside an event
+  // action left it in service, where it would serve no event again.
+  void leave_service() { in_service_ = false; }
   // Virtual clock: lets go by the rounds of a poll loop that reads `ports` in turn, one
   // call step apart, while each read would read what the last one of its port did: the
   // clock moves on as they would have moved it, by whole rounds whose reads all come
