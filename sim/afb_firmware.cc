@@ -94,7 +94,18 @@ AfbFirmware::AfbFirmware(platform::Machine& machine, int board, CameraHead& head
   update_camera_head();
 }
 
-AfbFirmware::~AfbFirmware() {
+AfbFirmware::~AfbFirmware() { cancel_events(); }
+
+void AfbFirmware::power_on_reset() {
+  cancel_events();
+  command_event_ = 0;
+  on_the_line_.clear();
+  s_ = AfbState{};
+  power_on_ = machine_.clock.now();
+  update_camera_head();
+}
+
+void AfbFirmware::cancel_events() {
   machine_.events.cancel(command_event_);
   machine_.events.cancel(climate_event_);
   for (const auto& answer : on_the_line_) machine_.events.cancel(answer.first);

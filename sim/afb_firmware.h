@@ -51,6 +51,9 @@ class AfbFirmware : public SerialEndpoint {
   ~AfbFirmware() override;
 
   void connect_line(SerialEndpoint* uart) { line_ = uart; }
+  // The board powers on again now, as the constructor leaves it: no command heard, no
+  // answer on the line, the wheel at position 0, the cooler starting anew.
+  void power_on_reset();
   void line_receive(uint8_t byte, const LineFormat& format) override;
 
   const AfbState& state() const { return s_; }
@@ -62,6 +65,7 @@ class AfbFirmware : public SerialEndpoint {
   void send(uint8_t byte);
   void deliver();
   void update_camera_head();
+  void cancel_events();
 
   platform::Machine& machine_;
   int board_;

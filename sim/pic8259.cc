@@ -24,7 +24,7 @@ uint8_t bit(int irq) { return static_cast<uint8_t>(1u << irq); }
 
 }  // namespace
 
-void Pic8259::reset() {
+void Pic8259::power_on_reset() {
   s_ = PicState{};
   s_.imr = 0xFF;
   update_irq();

@@ -28,7 +28,7 @@ class Pic8259 : public platform::PortDevice, public platform::InterruptLine {
  public:
   static constexpr uint16_t kPorts = 2;
 
-  Pic8259() { reset(); }
+  Pic8259() { power_on_reset(); }
 
   // Level of input `irq` (0..7).
   void set_irq(int irq, bool level);
@@ -39,7 +39,7 @@ class Pic8259 : public platform::PortDevice, public platform::InterruptLine {
   uint8_t acknowledge() override;
 
   // Power-on: everything masked, to be initialised (by the BIOS) before use.
-  void reset();
+  void power_on_reset();
   const PicState& state() const { return s_; }
 
  private:

@@ -15,6 +15,7 @@ class PulsePort : public platform::PortDevice {
   uint8_t read8(uint16_t) override { return level_; }
   void write8(uint16_t, uint8_t value) override;
   uint64_t pulses() const { return pulses_; }  // completed 1 -> 0 pulses
+  void power_on_reset() { level_ = 0, pulses_ = 0; }
 
  private:
   uint8_t level_ = 0;  // the last value written

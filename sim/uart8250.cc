@@ -53,7 +53,7 @@ constexpr uint8_t kFcrClearReceive = 0x02;
 }  // namespace
 
 Uart8250::Uart8250(platform::Machine& machine, UartChip chip) : machine_(machine), chip_(chip) {
-  reset();
+  power_on_reset();
 }
 
 Uart8250::~Uart8250() { machine_.events.cancel(character_end_); }
@@ -63,16 +63,14 @@ void Uart8250::connect_irq(std::function<void(bool)> irq) {
   if (irq_) irq_(s_.irq);
 }
 
-void Uart8250::reset() {
+void Uart8250::power_on_reset() {
   machine_.events.cancel(character_end_);
   character_end_ = 0;
-  uint8_t inputs = s_.modem_inputs;
+  sending_format_ = LineFormat{};
   bool irq = s_.irq;
   s_ = UartState{};
   s_.irq = irq;  // so that update_irq() drops a raised line
   s_.lsr = kLsrThrEmpty | kLsrTransmitterEmpty;
-  s_.modem_inputs = inputs;
-  s_.msr = inputs;
   update_irq();
 }
 

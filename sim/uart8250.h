@@ -55,10 +55,12 @@ class Uart8250 : public platform::PortDevice, public SerialEndpoint {
   // The far end's modem lines (CTS, DSR, RI, DCD as MSR bits 4-7).
   void set_modem_inputs(uint8_t lines);
 
-  // Power-on values.
-  void reset();
+  // Power-on: the registers as the chip comes up, nothing on the line, the interrupt line
+  // dropped (and the far end's modem lines taken as down until it drives them again).
+  void power_on_reset();
   LineFormat format() const { return LineFormat{s_.divisor, static_cast<uint8_t>(s_.lcr & 0x3F)}; }
   const UartState& state() const { return s_; }
+  UartChip chip() const { return chip_; }
 
  private:
   uint8_t read_receive_buffer();
