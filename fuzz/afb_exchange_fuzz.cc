@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "afb/afb_tables.h"
+#include "afb/link_health.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
+#include "fuzz/kept_machine.h"
 #include "fuzz/observed.h"
 #include "fuzz/station_harness.h"
 #include "interp/command_table.h"
@@ -42,7 +44,6 @@ class ByteStream {
   size_t pos_ = 0;
 };
 
-// Outlives every machine, so a late line event of an old machine finds it.
 ByteStream g_input;
 
 // A line format the station's UART does not expect: its characters arrive garbled.
@@ -78,7 +79,10 @@ int answer_count(uint8_t byte) {
 // The far end of one serial line, answering from the input.
 class ScriptedBoard : public sim::SerialEndpoint {
  public:
-  ScriptedBoard(platform::Machine& machine, sim::Uart8250& uart) : machine_(machine), uart_(uart) {}
+  void attach(sim::Uart8250& uart) {
+    uart_ = &uart;
+    uart.connect_line(this);
+  }
 
   void line_receive(uint8_t, const sim::LineFormat&) override {
     send_some(answer_count(g_input.next()));
@@ -86,36 +90,34 @@ class ScriptedBoard : public sim::SerialEndpoint {
 
   // `count` bytes from the input, each after its delay from the one before.
   void send_some(int count) {
-    platform::MicroTime at = machine_.clock.now();
+    platform::Machine& m = platform::machine();
+    platform::MicroTime at = m.clock.now();
     for (int i = 0; i < count; ++i) {
       at += delay_of(g_input.next());
       uint8_t byte = g_input.next();
       bool garbled = g_input.next() == 0xFF;
-      machine_.events.schedule(at, [this, byte, garbled] {
-        uart_.line_receive(byte, garbled ? kWrongFormat : sim::kLine9600_8N2);
+      m.events.schedule(at, [uart = uart_, byte, garbled] {
+        uart->line_receive(byte, garbled ? kWrongFormat : sim::kLine9600_8N2);
       });
     }
   }
 
  private:
-  platform::Machine& machine_;
-  sim::Uart8250& uart_;
+  sim::Uart8250* uart_ = nullptr;
 };
 
-ScriptedBoard* g_boards[2];
+// Like the input, they outlive the machine, which every run shares.
+ScriptedBoard g_boards[2];
 
 void wire_scripted_boards(sim::StationMachine& machine) {
-  platform::Machine& m = platform::machine();
-  for (int n = 0; n < 2; ++n) {
-    sim::Uart8250& uart = *machine.uart[n];
-    g_boards[n] = &m.own<ScriptedBoard>(m, uart);
-    uart.connect_line(g_boards[n]);
-  }
+  for (int n = 0; n < 2; ++n) g_boards[n].attach(*machine.uart[n]);
 }
 
 // The link as start-up leaves it: both cameras enabled with their defaults, calibrations
-// for AFB IDs 0 and 1, the serial driver installed, camera 0 selected.
+// for AFB IDs 0 and 1, nothing known of the links' health, the serial driver installed,
+// camera 0 selected.
 void start_link() {
+  afb::reset_link_health();
   for (camera::CameraSlot& slot : camera::camera_slots) slot.misc.cam_enable = 3;
   for (int n : {1, 0}) {
     camera::select_camera(n);
@@ -170,7 +172,7 @@ void run_step() {
   } else if (choice == kStatementCount) {
     run_line("sfw " + std::to_string(static_cast<int>(g_input.next() % 8) - 1));
   } else if (choice == kStatementCount + 1) {
-    g_boards[g_input.next() & 1]->send_some(1 + g_input.next() % 8);
+    g_boards[g_input.next() & 1].send_some(1 + g_input.next() % 8);
   } else if (choice == kStatementCount + 2) {
     // Housekeeping alone uses the temperature log: it goes on at the first stretch, so
     // that the inputs without one make no file.
@@ -203,9 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Boards and EMS are not needed here, and leaving them out keeps every run short.
   run.sim_settings =
       "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\nvbe.memory_kb = 64\n";
-  run.keys_end = false;  // no key at the console, ever: only the boards end a wait
+  run.keys_end = false;     // no key at the console, ever: only the boards end a wait
+  run.models_unmet = true;  // the harness keeps the machine, which each run powers on again
   qx_fuzz::run_guarded(run, [&run] {
-    wire_scripted_boards(qx_fuzz::build_machine(run));
+    wire_scripted_boards(qx_fuzz::power_on_kept_machine(run));
     interp::register_commands();
     station::settings.sampling_interval = 1;
     station::settings.status_interval = 2;
