@@ -41,6 +41,8 @@ struct AfbState {
   bool wheel_moving;
   platform::MicroTime transmit_free;  // when the board's transmitter is free again
   int64_t answers;                    // answers given since power-on
+
+  bool operator==(const AfbState&) const = default;
 };
 
 class AfbFirmware : public SerialEndpoint {

@@ -71,7 +71,6 @@ TEST_F(AfbFirmwareTest, AnswersEachCommandInTurnAfterItsProcessingTime) {
   EXPECT_LT(first, 10'000);
   EXPECT_GT(answers_.got[3].at - answers_.got[2].at, 40'000);  // a reset takes its time
 
-  answers_.got.clear();
   command(afb::kCodeReset);
   qx_test::run_for(10'000);
   command(afb::kCodeCamid);  // not heard while the firmware restarts
@@ -108,21 +107,18 @@ TEST_F(AfbFirmwareTest, ForcedAnswersSilenceAndLateness) {
   qx_test::run_for(100'000);
   EXPECT_EQ(bytes(), (std::vector<uint8_t>{0x0B, 0x85, 0x00}));
 
-  answers_.got.clear();
   power_on("afb.0.silent = 1\n");
   command(afb::kCodeSetWheel + 1);
   qx_test::run_for(1'000'000);
   EXPECT_TRUE(answers_.got.empty());
   EXPECT_EQ(head_.filter_position, 1);  // it still does what it is told
 
-  answers_.got.clear();
   power_on("afb.0.silent_after = 2\n");
   for (int i = 0; i < 4; ++i) command(afb::kCodeTei);
   qx_test::run_for(100'000);
   EXPECT_EQ(answers_.got.size(), 2u);  // then it goes silent for good
 
   power_on("afb.0.late = 1\n");
-  answers_.got.clear();
   platform::MicroTime start = now();
   command(afb::kCodeTei);
   qx_test::run_for(3'000'000);
@@ -167,6 +163,38 @@ TEST_F(AfbFirmwareTest, TheCameraHeadFollowsTheCoolingCcd) {
   EXPECT_GT(warm, 0.0);
   qx_test::run_for(30 * 60 * platform::kMicrosPerSecond);
   EXPECT_NEAR(head_.ccd_temperature_c, -30.0, 1.0);
+}
+
+TEST_F(AfbFirmwareTest, APowerOnResetAfterUseAnswersAsAFreshBoard) {
+  power_on("afb.0.late = 1\n");
+  qx_test::run_for(600'000);                                    // the cooler on its way down
+  for (uint8_t byte : {0x02, 0x23, 0x73, 0x05}) command(byte);  // a wheel move, a reset queued
+  qx_test::run_for(300'000);  // a late answer on the line, the wheel turning, the rest to do
+  ASSERT_TRUE(answers_.got.empty());
+  ASSERT_EQ(head_.filter_position, -1);
+  board_->power_on_reset();
+  EXPECT_EQ(head_.filter_position, 0);
+  CameraHead fresh_head;
+  AfbSettings settings;
+  settings.late = true;
+  AfbFirmware fresh(platform::machine(), 0, fresh_head, settings);
+  Answers fresh_answers;
+  fresh.connect_line(&fresh_answers);
+  EXPECT_EQ(board_->state(), fresh.state());
+  EXPECT_EQ(head_.ccd_temperature_c, fresh_head.ccd_temperature_c);  // the cooler starts anew
+
+  for (uint8_t byte : {0x22, 0x02, 0x05, 0x07, 0x01}) {
+    command(byte);
+    fresh.line_receive(byte, kLine9600_8N2);
+  }
+  qx_test::run_for(4'000'000);
+  ASSERT_EQ(answers_.got.size(), 5u);  // nothing from before the reset
+  ASSERT_EQ(fresh_answers.got.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(answers_.got[i].byte, fresh_answers.got[i].byte) << i;
+    EXPECT_EQ(answers_.got[i].at, fresh_answers.got[i].at) << i;
+  }
+  EXPECT_EQ(head_.ccd_temperature_c, fresh_head.ccd_temperature_c);
 }
 
 TEST(StationClimateTest, TheCcdCoolsWithAnUndershootAndTheNightIsColdestBeforeDawn) {

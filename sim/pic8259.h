@@ -22,6 +22,8 @@ struct PicState {
   bool needs_icw4;      // ICW1: ICW4 follows
   bool auto_eoi;        // ICW4: end of interrupt at acknowledge
   bool intr;            // the INTR output to the CPU
+
+  bool operator==(const PicState&) const = default;
 };
 
 class Pic8259 : public platform::PortDevice, public platform::InterruptLine {

@@ -73,5 +73,19 @@ TEST_F(PicTest, NonSpecificEndOfInterruptEndsTheHighestInService) {
   EXPECT_EQ(read_isr(), 0x00);
 }
 
+TEST_F(PicTest, APowerOnResetAfterUseGivesTheFreshControllerBack) {
+  pic_.set_irq(4, true);
+  pic_.set_irq(3, true);
+  ASSERT_EQ(pic_.acknowledge(), 0x0B);  // IRQ3 in service, IRQ4 waiting
+  pic_.write8(0, 0x0B);                 // reads the in-service register
+  pic_.power_on_reset();
+  EXPECT_FALSE(pic_.asserted());
+  EXPECT_EQ(pic_.state(), Pic8259{}.state());
+  SetUp();  // the BIOS programs it again: it serves a new edge as at first
+  pic_.set_irq(4, true);
+  ASSERT_TRUE(pic_.asserted());
+  EXPECT_EQ(pic_.acknowledge(), 0x0C);
+}
+
 }  // namespace
 }  // namespace sim

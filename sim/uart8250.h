@@ -34,6 +34,8 @@ struct UartState {
   bool shifting;       // a character is on the line
   uint8_t modem_inputs;  // the far end's CTS, DSR, RI, DCD, as MSR bits 4-7
   bool irq;              // the interrupt line as last driven (after the OUT2 gate)
+
+  bool operator==(const UartState&) const = default;
 };
 
 class Uart8250 : public platform::PortDevice, public SerialEndpoint {

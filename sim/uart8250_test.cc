@@ -147,5 +147,47 @@ TEST_F(UartTest, OnlyA16550AHasTheFifoControlRegister) {
   EXPECT_EQ(newer.read8(2), 0x01);
 }
 
+// Busy in every way: a character on the line and one held, a received one overrun, all
+// interrupts enabled and the line up, the far end's modem lines changed.
+void use_everything(Uart8250& uart) {
+  uart.write8(3, 0x80);
+  uart.write8(0, 12);
+  uart.write8(1, 0);
+  uart.write8(3, 0x07);
+  uart.write8(4, 0x0B);
+  uart.write8(1, 0x0F);
+  uart.write8(7, 0x5A);
+  uart.write8(0, 0x41);
+  uart.write8(0, 0x42);
+  uart.set_modem_inputs(0xB0);
+  uart.line_receive(0x55, kLine9600_8N2);
+  uart.line_receive(0x66, LineFormat{12, 0x03});
+}
+
+TEST_F(UartTest, APowerOnResetAfterUseGivesTheFreshChipsRegistersAndTiming) {
+  use_everything(*uart_);
+  ASSERT_TRUE(irq_);
+  uart_->power_on_reset();
+  EXPECT_FALSE(irq_);  // the line is dropped
+  Uart8250 fresh(platform::machine(), UartChip::k16450);
+  EXPECT_EQ(uart_->state(), fresh.state());
+  qx_test::run_for(5'000);
+  EXPECT_TRUE(line_.arrivals.empty());  // the characters on the line went with the power
+
+  // Used again, both behave alike, register by register and in time.
+  LineRecorder fresh_line;
+  fresh.connect_line(&fresh_line);
+  for (Uart8250* uart : {uart_.get(), &fresh}) use_everything(*uart);
+  for (uint16_t offset = 0; offset < Uart8250::kPorts; ++offset)
+    EXPECT_EQ(uart_->read8(offset), fresh.read8(offset)) << "offset " << offset;
+  qx_test::run_for(3'000);
+  ASSERT_EQ(line_.arrivals.size(), 2u);
+  ASSERT_EQ(fresh_line.arrivals.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(line_.arrivals[i].byte, fresh_line.arrivals[i].byte);
+    EXPECT_EQ(line_.arrivals[i].at, fresh_line.arrivals[i].at);
+  }
+}
+
 }  // namespace
 }  // namespace sim
