@@ -71,6 +71,7 @@ TEST_F(AfbFirmwareTest, AnswersEachCommandInTurnAfterItsProcessingTime) {
   EXPECT_LT(first, 10'000);
   EXPECT_GT(answers_.got[3].at - answers_.got[2].at, 40'000);  // a reset takes its time
 
+  answers_.got.clear();
   command(afb::kCodeReset);
   qx_test::run_for(10'000);
   command(afb::kCodeCamid);  // not heard while the firmware restarts
@@ -107,18 +108,21 @@ TEST_F(AfbFirmwareTest, ForcedAnswersSilenceAndLateness) {
   qx_test::run_for(100'000);
   EXPECT_EQ(bytes(), (std::vector<uint8_t>{0x0B, 0x85, 0x00}));
 
+  answers_.got.clear();
   power_on("afb.0.silent = 1\n");
   command(afb::kCodeSetWheel + 1);
   qx_test::run_for(1'000'000);
   EXPECT_TRUE(answers_.got.empty());
   EXPECT_EQ(head_.filter_position, 1);  // it still does what it is told
 
+  answers_.got.clear();
   power_on("afb.0.silent_after = 2\n");
   for (int i = 0; i < 4; ++i) command(afb::kCodeTei);
   qx_test::run_for(100'000);
   EXPECT_EQ(answers_.got.size(), 2u);  // then it goes silent for good
 
   power_on("afb.0.late = 1\n");
+  answers_.got.clear();
   platform::MicroTime start = now();
   command(afb::kCodeTei);
   qx_test::run_for(3'000'000);
