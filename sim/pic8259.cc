@@ -5,6 +5,8 @@
 // spurious acknowledge answers IR7's vector, as the chip does.
 #include "sim/pic8259.h"
 
+#include <bit>
+
 namespace sim {
 
 namespace {
@@ -105,12 +107,12 @@ void Pic8259::write_data(uint8_t value) {
 }
 
 int Pic8259::highest_request() const {
-  uint8_t requests = s_.irr & ~s_.imr;
-  for (int irq = 0; irq < 8; ++irq) {
-    if (s_.isr & bit(irq)) return -1;  // everything below waits for its end of interrupt
-    if (requests & bit(irq)) return irq;
-  }
-  return -1;
+  const unsigned requests = s_.irr & ~s_.imr & 0xFFu;
+  if (requests == 0) return -1;
+  const int first = std::countr_zero(requests);
+  // A level in service holds back itself and everything below it until its end of interrupt.
+  if (s_.isr != 0 && std::countr_zero(unsigned{s_.isr}) <= first) return -1;
+  return first;
 }
 
 uint8_t Pic8259::acknowledge() {
