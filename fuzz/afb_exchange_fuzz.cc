@@ -6,9 +6,11 @@
 // the input too. A board's silence and a late answer cost the station its reply time-out
 // (seconds of machine time), so they are drawn now and then, not on every other byte; at
 // the input's end every board answers at once.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,8 +191,13 @@ void run_step() {
 // What the link left in both cameras' records, for a replay to compare.
 void observe_records() {
   for (const camera::CameraSlot& slot : camera::camera_slots) {
+    // Eight bytes to a value: the digest takes the record in a few calls.
     const auto* bytes = reinterpret_cast<const uint8_t*>(&slot.misc);
-    for (size_t i = 0; i < sizeof slot.misc; ++i) qx_fuzz::observe(bytes[i]);
+    for (size_t i = 0; i < sizeof slot.misc; i += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + i, std::min<size_t>(8, sizeof slot.misc - i));
+      qx_fuzz::observe(word);
+    }
     qx_fuzz::observe(slot.afb_silent);
     qx_fuzz::observe(static_cast<uint64_t>(slot.afb_answer_owed_until));
   }
