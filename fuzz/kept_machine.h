@@ -15,9 +15,10 @@ namespace qx_fuzz {
 // between runs, its clock set back and no event left over): the machine of `run` as
 // power-on leaves it. The UARTs, the interrupt controller, the auxiliary boards (and
 // through them the camera heads), the pulse port and the CPU's interrupt state come back
-// to their power-on state, and the BIOS makes its set-up again; the wiring stays. For a
-// machine without camera boards, EMS, 16550A UARTs or a host serial device, and runs that leave the
-// display alone (the station's console is on): it aborts on a machine it cannot bring back.
+// to their power-on state, and the BIOS makes its set-up again; the wiring stays. It
+// aborts on a machine with models it cannot bring back (camera boards, EMS, 16550A UARTs,
+// a host serial device). The display stays as it is: the runs must leave it in text mode,
+// as the station's shutdown does.
 sim::StationMachine& power_on_kept_machine(const StationRun& run);
 
 }  // namespace qx_fuzz
