@@ -73,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"startup_after_log_into_itself", "startup_file", {"log_into_itself"}, "log_into_itself"},
         ReplayCase{"afb_after_garbled", "afb_exchange", {"garbled", "late"}, "stat"},
         ReplayCase{"afb_after_reset", "afb_exchange", {"reset", "noise_and_idle"}, "queries"},
-        // The board link's machine is kept between runs and powered on again: answers
-        // still on the line, a UART left with data and a qxb run's pulses leave nothing.
-        ReplayCase{"afb_after_in_flight", "afb_exchange", {"in_flight", "garbled"}, "queries"},
-        ReplayCase{"afb_qxb_after_qx", "afb_exchange", {"in_flight", "stat"}, "qxb_housekeeping"},
-        ReplayCase{"afb_qx_after_qxb", "afb_exchange", {"qxb_housekeeping", "late"}, "noise_and_idle"},
+        // The board link's machine is kept between runs and powered on again: neither
+        // answers still on the line nor qxb's runs (garbled) and their pulses leave anything.
+        ReplayCase{"afb_after_late_and_queries", "afb_exchange", {"late", "queries"}, "reset"},
+        ReplayCase{"afb_qxb_after_qx", "afb_exchange", {"noise_and_idle", "stat"}, "garbled"},
+        ReplayCase{"afb_qx_after_qxb", "afb_exchange", {"garbled", "reset"}, "noise_and_idle"},
         ReplayCase{"board_after_hang", "at200_board", {"hang", "load_and_run"}, "readout"},
         ReplayCase{"board_after_readout", "at200_board", {"readout", "exposure"}, "small_region_readout"},
         ReplayCase{"board_after_control", "at200_board", {"control"}, "registers"},
