@@ -29,7 +29,7 @@ uint8_t bit(int irq) { return static_cast<uint8_t>(1u << irq); }
 void Pic8259::power_on_reset() {
   s_ = PicState{};
   s_.imr = 0xFF;
-  update_irq();
+  set_asserted(false);
 }
 
 void Pic8259::set_irq(int irq, bool level) {
@@ -125,8 +125,10 @@ uint8_t Pic8259::acknowledge() {
 }
 
 void Pic8259::update_irq() {
-  s_.intr = s_.init_step == 0 && highest_request() >= 0;
-  set_asserted(s_.intr);
+  const bool intr = s_.init_step == 0 && highest_request() >= 0;
+  if (intr == s_.intr) return;  // the INTR line follows s_.intr
+  s_.intr = intr;
+  set_asserted(intr);
 }
 
 }  // namespace sim
