@@ -36,6 +36,22 @@ TEST(MachineTest, EventsRunInTimeOrderAtPlatformCalls) {
   EXPECT_EQ(in8(0x300), 0xFF);  // nothing at that port
 }
 
+TEST(MachineTest, AfterAnEventActionThrowsLeavingServiceServesEventsAgain) {
+  Machine& m = replace_machine();
+  m.clock.use_virtual(1000);
+  struct RunEnded {};
+  m.events.schedule(1001, [] { throw RunEnded{}; });
+  EXPECT_THROW(m.tick(), RunEnded);
+  bool ran = false;
+  m.events.schedule(1002, [&] { ran = true; });
+  m.tick();
+  EXPECT_FALSE(ran);  // still in service: a kept machine would serve no event again
+  m.leave_service();
+  m.tick();
+  EXPECT_TRUE(ran);
+  replace_machine();
+}
+
 TEST(MachineTest, IdleJumpGoesToTheNextEventOrAShortStep) {
   Machine& m = replace_machine();
   m.clock.use_virtual(0);
