@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,8 @@ size_t round_up(size_t bytes) {
 }  // namespace
 
 SharedMemory::SharedMemory(size_t bytes) : size_(round_up(bytes)) {
+  static std::atomic<uint64_t> last_serial = 0;
+  serial_ = ++last_serial;
   fd_ = memfd_create("qx-device-memory", MFD_CLOEXEC);
   if (fd_ < 0) fail("memfd_create");
   if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) fail("ftruncate");
@@ -66,15 +69,29 @@ void ConventionalMemory::map_window(uint32_t linear, size_t bytes, SharedMemory&
   if (linear % kWindowGranule || bytes % kWindowGranule || source_offset % kWindowGranule ||
       linear + bytes > size_ || source_offset + bytes > source.size())
     fail("map_window: misaligned or out of range");
+  bool shown = true;
+  for (size_t at = 0; shown && at < bytes; at += kWindowGranule) {
+    const Granule& g = granules_[(linear + at) / kWindowGranule];
+    shown = g.source == source.serial() && g.offset == source_offset + at;
+  }
+  if (shown) return;
   void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, source.fd(),
                  static_cast<off_t>(source_offset));
   if (p == MAP_FAILED) fail("mmap window");
+  note_window(linear, bytes, source.serial(), source_offset);
 }
 
 void ConventionalMemory::unmap_window(uint32_t linear, size_t bytes) {
   void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (p == MAP_FAILED) fail("mmap unmap_window");
+  note_window(linear, bytes, 0, 0);
+}
+
+void ConventionalMemory::note_window(uint32_t linear, size_t bytes, uint64_t source,
+                                     size_t offset) {
+  for (size_t at = 0; at < bytes; at += kWindowGranule)
+    granules_[(linear + at) / kWindowGranule] = Granule{source, source != 0 ? offset + at : 0};
 }
 
 void ConventionalMemory::reset() { unmap_window(0, size_); }

@@ -31,6 +31,9 @@ class EmsManager {
   EmsManager(platform::Machine& machine, const EmsConfig& config);
   // Puts the device header in memory and hooks vector 67h and its service.
   void install();
+  // Back to the state the constructor left: every page free, no mapping, the pool
+  // zeroed, the map-call count at 0 (install() again once conventional memory is clear).
+  void power_on_reset();
   // One int 67h call.
   void call(platform::Regs& r);
 
