@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/machine.h"
@@ -50,45 +52,64 @@ struct HostPath {
 };
 
 HostPath resolve(std::string_view dos_path) {
-  const bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
-  std::vector<std::string> parts;
+  // `path` is every part joined by '/'; the host path of the first k parts is its first
+  // ends[k] bytes, and a NUL put at that place for a moment makes it a C string.
+  HostPath host{dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/", true};
+  std::string& path = host.path;
+  path.reserve(dos_path.size() + 1);
+  std::vector<size_t> ends{path.size()};
   for (size_t i = 0; i < dos_path.size();) {
-    size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
-    if (j > i) parts.emplace_back(dos_path.substr(i, j - i));
+    const size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
+    if (j > i) {
+      if (ends.size() > 1) path += '/';
+      path.append(dos_path.substr(i, j - i));
+      ends.push_back(path.size());
+    }
     i = j + 1;
   }
+  const size_t parts = ends.size() - 1;
+  auto prefix_exists = [&](size_t count) {
+    if (ends[count] == path.size()) return exists(path);
+    const char kept = path[ends[count]];
+    path[ends[count]] = '\0';
+    const bool found = exists(path);
+    path[ends[count]] = kept;
+    return found;
+  };
   // The longest leading run of parts that exists as written is found as written, part by
   // part: only the parts after it need a case-blind look at their directory, and none
   // after a part that is missing.
-  auto joined = [&](size_t count) {
-    std::string path = absolute ? "/" : "";
-    for (size_t n = 0; n < count; ++n) path += (n > 0 ? "/" : "") + parts[n];
-    return path;
-  };
-  size_t found = parts.size();
-  HostPath host{joined(found), true};
-  while (found > 0 && !exists(host.path)) host.path = joined(--found);
-  for (size_t n = found; n < parts.size(); ++n) {
-    const std::string dir = host.path.size() > 1 && host.path.back() == '/'
-                                ? host.path.substr(0, host.path.size() - 1)
-                                : host.path;
-    if (!host.path.empty() && host.path.back() != '/') host.path += '/';
-    const std::string& part = parts[n];
+  size_t found = parts;
+  while (found > 0 && !prefix_exists(found)) --found;
+  if (found == parts) {
+    if (path.empty()) path = ".";
+    return host;
+  }
+  const std::string rest = path.substr(ends[found]);  // the parts after the run, '/' first
+  path.resize(ends[found]);
+  for (size_t n = found, at = found > 0 ? 1 : 0; n < parts; ++n) {
+    const size_t next = std::min(rest.find('/', at), rest.size());
+    const std::string_view part = std::string_view(rest).substr(at, next - at);
+    at = next + 1;
+    const std::string dir =
+        path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    if (!path.empty() && path.back() != '/') path += '/';
     if (!host.exists || part == "." || part == "..") {
-      host.path += part;
-      if (host.exists) host.exists = exists(host.path);
+      path += part;
+      if (host.exists) host.exists = exists(path);
       continue;
     }
     // The first part after the run is known to be missing as written.
-    if (n > found && exists(host.path + part)) {
-      host.path += part;
-      continue;
+    if (n > found) {
+      path += part;
+      if (exists(path)) continue;
+      path.resize(path.size() - part.size());
     }
-    const std::string entry = entry_named(dir, part);
+    const std::string entry = entry_named(dir, std::string(part));
     host.exists = !entry.empty();
-    host.path += host.exists ? entry : part;
+    path += host.exists ? std::string_view(entry) : part;
   }
-  if (host.path.empty()) host.path = ".";
+  if (path.empty()) path = ".";
   return host;
 }
 
@@ -110,8 +131,32 @@ bool sync_directory_of(const std::string& path) {
   return synced;
 }
 
-// `host_path` from the root, links and "." and ".." steps resolved as far as it exists.
-std::string full_host_path(const std::string& host_path) {
+// The real path of an existing `path` (or of the directory holding a new name); nullopt
+// when there is none.
+std::optional<std::string> real_path(const char* path) {
+  char* real = realpath(path, nullptr);
+  if (!real) return std::nullopt;
+  std::string full = real;
+  std::free(real);
+  return full;
+}
+
+// `host_path` from the root, links and "." and ".." steps resolved as far as it exists;
+// `missing` is the errno of a stat of it (0: it exists). The usual case, an existing file
+// or a new name in an existing directory named from the root, costs one host call.
+std::string full_host_path(const std::string& host_path, int missing) {
+  if (missing == 0) {
+    if (std::optional<std::string> full = real_path(host_path.c_str())) return *full;
+  } else if (const size_t slash = host_path.find_last_of('/');
+             (missing == ENOENT || missing == ENOTDIR) && host_path.starts_with('/') &&
+             slash + 1 < host_path.size()) {
+    const std::string name = host_path.substr(slash + 1);
+    if (name != "." && name != "..") {
+      const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+      if (std::optional<std::string> full = real_path(dir.c_str()))
+        return *full + (full->ends_with('/') ? "" : "/") + name;
+    }
+  }
   std::error_code error;
   std::filesystem::path full = std::filesystem::weakly_canonical(host_path, error);
   if (error) full = std::filesystem::absolute(host_path, error).lexically_normal();
@@ -128,10 +173,12 @@ std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).
 bool dos_same_file(std::string_view a, std::string_view b) {
   const std::string host_a = dos_host_path(a), host_b = dos_host_path(b);
   struct stat st_a, st_b;
-  if (stat(host_a.c_str(), &st_a) == 0 && stat(host_b.c_str(), &st_b) == 0)
-    return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  const int missing_a = stat(host_a.c_str(), &st_a) == 0 ? 0 : errno;
+  const int missing_b = stat(host_b.c_str(), &st_b) == 0 ? 0 : errno;
+  if (!missing_a && !missing_b) return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   // A name still to be made: where it would be, in DOS's case-blind terms.
-  const std::string full_a = full_host_path(host_a), full_b = full_host_path(host_b);
+  const std::string full_a = full_host_path(host_a, missing_a);
+  const std::string full_b = full_host_path(host_b, missing_b);
   return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;
 }
 
@@ -166,8 +213,9 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   if (truncates) flags &= ~O_TRUNC;
   int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
+  // A directory opens for reading only (for writing the host refuses it with EISDIR).
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode == FileMode::kRead && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return nullptr;
