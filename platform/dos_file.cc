@@ -166,6 +166,27 @@ std::string full_host_path(const std::string& host_path, int missing) {
 // The new file of a kReplace handle: beside the name, until it takes the name's place.
 constexpr const char* kNewFileSuffix = ".new";
 
+// Where two host paths, each missing (its stat's errno) or there, name entries of one
+// directory spelt the same: the same place exactly when the names are, case-blind. That
+// holds while neither name is a step ("." or "..") and neither entry is a link, which
+// would lead elsewhere; nullopt when it does not.
+std::optional<bool> same_directory_names(const std::string& a, int missing_a, const std::string& b,
+                                         int missing_b) {
+  const size_t slash = a.find_last_of('/');
+  if (slash != b.find_last_of('/') || a.compare(0, slash + 1, b, 0, slash + 1) != 0)
+    return std::nullopt;
+  const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  for (const auto& [path, missing] : {std::pair{&a, missing_a}, std::pair{&b, missing_b}}) {
+    const std::string_view name = std::string_view(*path).substr(name_at);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    struct stat st;
+    const bool plain = missing == 0 ? lstat(path->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)
+                                    : missing == ENOENT || missing == ENOTDIR;
+    if (!plain) return std::nullopt;
+  }
+  return strcasecmp(a.c_str() + name_at, b.c_str() + name_at) == 0;
+}
+
 }  // namespace
 
 std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).path; }
@@ -177,6 +198,8 @@ bool dos_same_file(std::string_view a, std::string_view b) {
   const int missing_b = stat(host_b.c_str(), &st_b) == 0 ? 0 : errno;
   if (!missing_a && !missing_b) return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   // A name still to be made: where it would be, in DOS's case-blind terms.
+  if (std::optional<bool> same = same_directory_names(host_a, missing_a, host_b, missing_b))
+    return *same;
   const std::string full_a = full_host_path(host_a, missing_a);
   const std::string full_b = full_host_path(host_b, missing_b);
   return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;

@@ -67,12 +67,14 @@ TEST_F(DosFileTest, OneFileIsKnownWhateverItsSpelling) {
   }
   // Names of files still to be made.
   std::filesystem::create_directory_symlink(scratch() + "Logs", scratch() + "shortcut");
-  for (const std::string& other : {scratch() + "LOGS/./new.log", scratch() + "shortcut\\NEW.log",
-                                   relative + "logs\\new.log"}) {
+  for (const std::string& other : {logs + "NEW.LOG", scratch() + "LOGS/./new.log",
+                                   scratch() + "shortcut\\NEW.log", relative + "logs\\new.log"}) {
     EXPECT_TRUE(dos_same_file(logs + "New.Log", other)) << other;
     EXPECT_TRUE(dos_same_file(other, logs + "New.Log")) << other;
   }
   EXPECT_FALSE(dos_same_file(logs + "New.Log", logs + "New2.Log"));
+  EXPECT_FALSE(dos_same_file(logs + "New.Log", logs + "link.log"));
+  EXPECT_FALSE(dos_same_file(logs + "link.log", logs + "New.Log"));
   EXPECT_FALSE(dos_same_file(logs + "New.Log", scratch() + "New.Log"));
 }
 
