@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -20,14 +22,44 @@ namespace platform {
 
 namespace {
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path, struct stat* st_out = nullptr) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), st_out ? st_out : &st) == 0;
+}
+
+// The directory of the last case-blind look that knew what `dir` was, kept open: a look
+// into the same directory again, known by its device and inode (which the open descriptor
+// keeps from going to another one), reads it from the start without a walk of its path.
+struct LookedAtDirectory {
+  std::mutex mutex;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int fd = -1;
+};
+
+// A descriptor of `dir` to read from its start, and whether the caller closes it.
+// `dir_st`: the lstat of `dir` just made, if any.
+std::pair<int, bool> open_directory(const std::string& dir, const struct stat* dir_st,
+                                    LookedAtDirectory& last) {
+  if (dir_st && S_ISDIR(dir_st->st_mode) && last.fd >= 0 && last.dev == dir_st->st_dev &&
+      last.ino == dir_st->st_ino && lseek(last.fd, 0, SEEK_SET) == 0)
+    return {last.fd, false};
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || !dir_st || fstat(fd, &st) != 0) return {fd, true};
+  if (last.fd >= 0) ::close(last.fd);
+  last.dev = st.st_dev;
+  last.ino = st.st_ino;
+  last.fd = fd;
+  return {fd, false};
 }
 
 // The entry of `dir` whose name equals `name` but for letter case; "" when there is none.
-std::string entry_named(const std::string& dir, const std::string& name) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string entry_named(const std::string& dir, const std::string& name,
+                        const struct stat* dir_st) {
+  static LookedAtDirectory last;
+  std::lock_guard lock(last.mutex);
+  const auto [fd, owned] = open_directory(dir, dir_st, last);
   if (fd < 0) return "";
   std::string found;
   alignas(dirent64) char entries[4096];
@@ -41,7 +73,7 @@ std::string entry_named(const std::string& dir, const std::string& name) {
       at += e->d_reclen;
     }
   }
-  ::close(fd);
+  if (owned) ::close(fd);
   return found;
 }
 
@@ -52,41 +84,43 @@ struct HostPath {
 };
 
 HostPath resolve(std::string_view dos_path) {
-  // `path` is every part joined by '/'; the host path of the first k parts is its first
-  // ends[k] bytes, and a NUL put at that place for a moment makes it a C string.
+  // `path` is every part joined by '/'. The host path of the first k parts ends where the
+  // separator after part k is (at `root`, the path's start, for none), and a NUL put there
+  // for a moment makes it a C string.
   HostPath host{dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/", true};
   std::string& path = host.path;
+  const size_t root = path.size();
   path.reserve(dos_path.size() + 1);
-  std::vector<size_t> ends{path.size()};
+  size_t parts = 0;
   for (size_t i = 0; i < dos_path.size();) {
     const size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
     if (j > i) {
-      if (ends.size() > 1) path += '/';
+      if (parts++ > 0) path += '/';
       path.append(dos_path.substr(i, j - i));
-      ends.push_back(path.size());
     }
     i = j + 1;
   }
-  const size_t parts = ends.size() - 1;
-  auto prefix_exists = [&](size_t count) {
-    if (ends[count] == path.size()) return exists(path);
-    const char kept = path[ends[count]];
-    path[ends[count]] = '\0';
-    const bool found = exists(path);
-    path[ends[count]] = kept;
+  struct stat run_st;  // of the longest run found as written
+  auto prefix_exists = [&](size_t end) {
+    if (end == path.size()) return exists(path, &run_st);
+    const char kept = path[end];
+    path[end] = '\0';
+    const bool found = exists(path, &run_st);
+    path[end] = kept;
     return found;
   };
   // The longest leading run of parts that exists as written is found as written, part by
   // part: only the parts after it need a case-blind look at their directory, and none
   // after a part that is missing.
-  size_t found = parts;
-  while (found > 0 && !prefix_exists(found)) --found;
+  size_t found = parts, run_end = path.size();
+  while (found > 0 && !prefix_exists(run_end))
+    run_end = --found == 0 ? root : path.rfind('/', run_end - 1);
   if (found == parts) {
     if (path.empty()) path = ".";
     return host;
   }
-  const std::string rest = path.substr(ends[found]);  // the parts after the run, '/' first
-  path.resize(ends[found]);
+  const std::string rest = path.substr(run_end);  // the parts after the run, '/' first
+  path.resize(run_end);
   for (size_t n = found, at = found > 0 ? 1 : 0; n < parts; ++n) {
     const size_t next = std::min(rest.find('/', at), rest.size());
     const std::string_view part = std::string_view(rest).substr(at, next - at);
@@ -105,7 +139,8 @@ HostPath resolve(std::string_view dos_path) {
       if (exists(path)) continue;
       path.resize(path.size() - part.size());
     }
-    const std::string entry = entry_named(dir, std::string(part));
+    const std::string entry =
+        entry_named(dir, std::string(part), n == found && found > 0 ? &run_st : nullptr);
     host.exists = !entry.empty();
     path += host.exists ? std::string_view(entry) : part;
   }
@@ -267,9 +302,10 @@ DosFile::~DosFile() {
 
 int DosFile::raw_getc() {
   if (buf_pos_ == buf_len_) {
+    if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferBytes);
     ssize_t n;
     do {
-      n = ::read(fd_, buf_, sizeof buf_);
+      n = ::read(fd_, buf_.get(), kBufferBytes);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return -1;
     buf_len_ = static_cast<size_t>(n);
