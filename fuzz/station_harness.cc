@@ -288,20 +288,20 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
 }
 
 sim::StationMachine& build_machine(const StationRun& run) {
-  static std::string reusable_settings;  // those of the machine that runs may share
+  static std::string reusable_settings;       // those of the machine that runs may share,
+  static platform::Settings reusable_parsed;  // as read, none of them looked at yet
   static sim::StationMachine* reusable = nullptr;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
   if (run.models_unmet && reusable && text == reusable_settings) {
-    platform::Machine& m = platform::machine();
-    m.events.clear();
-    m.clock.use_virtual(*platform::parse_civil(run.clock_start.c_str()));
-    reusable->display->power_on_reset();
-    check_budget_every(m);
+    platform::Settings settings = reusable_parsed;
+    sim::power_on_reset_unmet_boards(*reusable, settings);
+    check_budget_every(platform::machine());
     return *reusable;
   }
   platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
+  reusable_parsed = settings;
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
   if (!problem.empty()) {

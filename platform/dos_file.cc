@@ -198,6 +198,19 @@ std::string full_host_path(const std::string& host_path, int missing) {
   return error ? host_path : full.string();
 }
 
+// Read buffers of closed files, for the next ones: a file opened and read many times over
+// (a log read back, a startup file) does not make a fresh one each time.
+struct SpareBuffers {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<unsigned char[]>> buffers;
+};
+constexpr size_t kSpareBuffers = 8;
+
+SpareBuffers& spare_buffers() {
+  static auto* spare = new SpareBuffers;  // never destroyed: files may close at exit
+  return *spare;
+}
+
 // The new file of a kReplace handle: beside the name, until it takes the name's place.
 constexpr const char* kNewFileSuffix = ".new";
 
@@ -238,6 +251,21 @@ bool dos_same_file(std::string_view a, std::string_view b) {
   const std::string full_a = full_host_path(host_a, missing_a);
   const std::string full_b = full_host_path(host_b, missing_b);
   return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;
+}
+
+std::unique_ptr<unsigned char[]> DosFile::take_read_buffer() {
+  SpareBuffers& spare = spare_buffers();
+  std::lock_guard lock(spare.mutex);
+  if (spare.buffers.empty()) return std::make_unique_for_overwrite<unsigned char[]>(kBufferBytes);
+  std::unique_ptr<unsigned char[]> buffer = std::move(spare.buffers.back());
+  spare.buffers.pop_back();
+  return buffer;
+}
+
+void DosFile::give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer) {
+  SpareBuffers& spare = spare_buffers();
+  std::lock_guard lock(spare.mutex);
+  if (spare.buffers.size() < kSpareBuffers) spare.buffers.push_back(std::move(buffer));
 }
 
 DosFile::DosFile(int fd, bool text, std::string host_path)
@@ -293,6 +321,7 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
 }
 
 DosFile::~DosFile() {
+  if (buf_) give_back_read_buffer(std::move(buf_));
   ::close(fd_);
   if (new_path_.empty()) return;
   // Never committed: the old file stays.
@@ -302,7 +331,7 @@ DosFile::~DosFile() {
 
 int DosFile::raw_getc() {
   if (buf_pos_ == buf_len_) {
-    if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferBytes);
+    if (!buf_) buf_ = take_read_buffer();
     ssize_t n;
     do {
       n = ::read(fd_, buf_.get(), kBufferBytes);

@@ -58,6 +58,8 @@ class DosFile {
  private:
   DosFile(int fd, bool text, std::string host_path);
   int raw_getc();
+  static std::unique_ptr<unsigned char[]> take_read_buffer();
+  static void give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer);
 
   int fd_;
   bool text_;

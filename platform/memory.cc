@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 
 namespace platform {
 
@@ -49,6 +51,12 @@ ConventionalMemory::ConventionalMemory() : size_(kConventionalBytes + 0x10000) {
   void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) fail("mmap");
   base_ = static_cast<uint8_t*>(p);
+  lock_pages_used(0, size_);
+}
+
+void ConventionalMemory::lock_pages_used(uint32_t linear, size_t bytes) {
+  static const bool granule_is_page = sysconf(_SC_PAGESIZE) == kWindowGranule;
+  if (!granule_is_page || mlock2(base_ + linear, bytes, MLOCK_ONFAULT) != 0) pages_locked_ = false;
 }
 
 ConventionalMemory::~ConventionalMemory() { munmap(base_, size_); }
@@ -86,6 +94,7 @@ void ConventionalMemory::unmap_window(uint32_t linear, size_t bytes) {
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (p == MAP_FAILED) fail("mmap unmap_window");
   note_window(linear, bytes, 0, 0);
+  lock_pages_used(linear, bytes);
 }
 
 void ConventionalMemory::note_window(uint32_t linear, size_t bytes, uint64_t source,
@@ -95,5 +104,15 @@ void ConventionalMemory::note_window(uint32_t linear, size_t bytes, uint64_t sou
 }
 
 void ConventionalMemory::reset() { unmap_window(0, size_); }
+
+void ConventionalMemory::clear_ram() {
+  // A locked page never leaves memory, so one that is not in memory was never touched and
+  // still holds zeros: only the pages in memory need clearing.
+  std::array<unsigned char, std::tuple_size_v<decltype(granules_)>> in_memory;
+  const bool known = pages_locked_ && mincore(base_, size_, in_memory.data()) == 0;
+  for (size_t n = 0; n < granules_.size(); ++n)
+    if (granules_[n].source == 0 && (!known || (in_memory[n] & 1)))
+      std::memset(base_ + n * kWindowGranule, 0, kWindowGranule);
+}
 
 }  // namespace platform

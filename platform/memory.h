@@ -71,6 +71,10 @@ class ConventionalMemory {
   void unmap_window(uint32_t linear, size_t bytes);
   // Zero-fills all plain RAM and removes every window.
   void reset();
+  // Zero-fills all plain RAM and leaves the windows as they are, at the cost of the pages
+  // used: its pages are locked in memory as they are first touched (where the host allows),
+  // so a page not in memory holds zeros.
+  void clear_ram();
 
  private:
   // What each granule shows: plain RAM (serial 0), or `offset` of the shared region with
@@ -80,9 +84,13 @@ class ConventionalMemory {
     size_t offset = 0;
   };
   void note_window(uint32_t linear, size_t bytes, uint64_t source, size_t offset);
+  // Plain RAM from `linear` stays in memory once touched; pages_locked_ turns false for
+  // good where the host refuses.
+  void lock_pages_used(uint32_t linear, size_t bytes);
 
   uint8_t* base_ = nullptr;
   size_t size_ = 0;
+  bool pages_locked_ = true;
   std::array<Granule, (kConventionalBytes + 0x10000) / kWindowGranule> granules_{};
 };
 
