@@ -51,12 +51,11 @@ ConventionalMemory::ConventionalMemory() : size_(kConventionalBytes + 0x10000) {
   void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) fail("mmap");
   base_ = static_cast<uint8_t*>(p);
-  lock_pages_used(0, size_);
 }
 
-void ConventionalMemory::lock_pages_used(uint32_t linear, size_t bytes) {
+bool ConventionalMemory::lock_pages_used(uint32_t linear, size_t bytes) {
   static const bool granule_is_page = sysconf(_SC_PAGESIZE) == kWindowGranule;
-  if (!granule_is_page || mlock2(base_ + linear, bytes, MLOCK_ONFAULT) != 0) pages_locked_ = false;
+  return granule_is_page && mlock2(base_ + linear, bytes, MLOCK_ONFAULT) == 0;
 }
 
 ConventionalMemory::~ConventionalMemory() { munmap(base_, size_); }
@@ -94,7 +93,7 @@ void ConventionalMemory::unmap_window(uint32_t linear, size_t bytes) {
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (p == MAP_FAILED) fail("mmap unmap_window");
   note_window(linear, bytes, 0, 0);
-  lock_pages_used(linear, bytes);
+  if (pages_locked_) pages_locked_ = lock_pages_used(linear, bytes);
 }
 
 void ConventionalMemory::note_window(uint32_t linear, size_t bytes, uint64_t source,
@@ -106,13 +105,26 @@ void ConventionalMemory::note_window(uint32_t linear, size_t bytes, uint64_t sou
 void ConventionalMemory::reset() { unmap_window(0, size_); }
 
 void ConventionalMemory::clear_ram() {
-  // A locked page never leaves memory, so one that is not in memory was never touched and
-  // still holds zeros: only the pages in memory need clearing.
+  // A locked page never leaves memory, so one that is not in memory was not touched since
+  // the lock and still holds zeros: only the pages in memory need clearing.
   std::array<unsigned char, std::tuple_size_v<decltype(granules_)>> in_memory;
-  const bool known = pages_locked_ && mincore(base_, size_, in_memory.data()) == 0;
-  for (size_t n = 0; n < granules_.size(); ++n)
-    if (granules_[n].source == 0 && (!known || (in_memory[n] & 1)))
-      std::memset(base_ + n * kWindowGranule, 0, kWindowGranule);
+  if (pages_locked_ && mincore(base_, size_, in_memory.data()) == 0) {
+    for (size_t n = 0; n < granules_.size(); ++n)
+      if (granules_[n].source == 0 && (in_memory[n] & 1))
+        std::memset(base_ + n * kWindowGranule, 0, kWindowGranule);
+    return;
+  }
+  // The first clear: every plain page goes back to the host (zero at its next touch), and
+  // from then on the pages touched stay locked in memory.
+  for (size_t from = 0; from < granules_.size();) {
+    size_t to = from;
+    while (to < granules_.size() && granules_[to].source == 0) ++to;
+    if (to > from &&
+        madvise(base_ + from * kWindowGranule, (to - from) * kWindowGranule, MADV_DONTNEED) != 0)
+      fail("madvise clear_ram");
+    from = to + 1;
+  }
+  pages_locked_ = lock_pages_used(0, size_);
 }
 
 }  // namespace platform

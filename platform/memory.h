@@ -72,8 +72,8 @@ class ConventionalMemory {
   // Zero-fills all plain RAM and removes every window.
   void reset();
   // Zero-fills all plain RAM and leaves the windows as they are, at the cost of the pages
-  // used: its pages are locked in memory as they are first touched (where the host allows),
-  // so a page not in memory holds zeros.
+  // used: from the first clear on, pages are locked in memory as they are touched (where
+  // the host allows), so a page not in memory holds zeros.
   void clear_ram();
 
  private:
@@ -84,13 +84,12 @@ class ConventionalMemory {
     size_t offset = 0;
   };
   void note_window(uint32_t linear, size_t bytes, uint64_t source, size_t offset);
-  // Plain RAM from `linear` stays in memory once touched; pages_locked_ turns false for
-  // good where the host refuses.
-  void lock_pages_used(uint32_t linear, size_t bytes);
+  // Makes memory from `linear` stay in memory once touched; false where the host refuses.
+  bool lock_pages_used(uint32_t linear, size_t bytes);
 
   uint8_t* base_ = nullptr;
   size_t size_ = 0;
-  bool pages_locked_ = true;
+  bool pages_locked_ = false;  // every page touched since the first clear_ram() is locked
   std::array<Granule, (kConventionalBytes + 0x10000) / kWindowGranule> granules_{};
 };
 

@@ -48,6 +48,24 @@ TEST(ConventionalMemoryTest, AWindowMappedAgainShowsItsSourceWhateverWasMappedBe
   EXPECT_EQ(memory.at_linear(0xD1000)[0], 1);
 }
 
+// Each clear, the first and the later ones, zeroes every byte written in plain RAM since
+// the last and leaves the windows showing their regions.
+TEST(ConventionalMemoryTest, ClearingRamZeroesWhatWasWrittenAndKeepsTheWindows) {
+  ConventionalMemory memory;
+  SharedMemory video(4096);
+  memory.map_window(0xA0000, 4096, video, 0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const uint32_t places[] = {0x00000, 0x00400, 0x9FFFF, 0xC0100, 0x10FFFF};
+    for (uint32_t linear : places) memory.at_linear(linear)[0] = static_cast<uint8_t>(round + 1);
+    memory.at_linear(0xA0000)[5] = 9;
+    memory.clear_ram();
+    for (uint32_t linear : places) EXPECT_EQ(memory.at_linear(linear)[0], 0) << linear;
+    EXPECT_EQ(memory.at_linear(0xA0000)[5], 9);
+    EXPECT_EQ(video.data()[5], 9);
+  }
+}
+
 // A region made after one that went away, perhaps at its address, is a new source.
 TEST(ConventionalMemoryTest, ARegionMadeAfterAnotherWentIsMappedAfresh) {
   ConventionalMemory memory;
