@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 namespace platform {
 
@@ -24,11 +27,48 @@ size_t round_up(size_t bytes) {
   return (bytes + kWindowGranule - 1) / kWindowGranule * kWindowGranule;
 }
 
+// Memory files of regions that went, kept for the next regions of their size: a machine
+// built again and again (the fuzz targets, the tests) makes no new file each time.
+struct SpareFile {
+  int fd;
+  uint8_t* data;
+  size_t size;
+};
+constexpr size_t kSpareFiles = 8;
+
+struct SpareFiles {
+  std::mutex mutex;
+  std::vector<SpareFile> files;
+};
+
+SpareFiles& spare_files() {
+  static auto* spare = new SpareFiles;  // never destroyed: regions may go at exit
+  return *spare;
+}
+
+std::optional<SpareFile> take_spare_file(size_t size) {
+  SpareFiles& spare = spare_files();
+  std::lock_guard lock(spare.mutex);
+  for (auto it = spare.files.begin(); it != spare.files.end(); ++it) {
+    if (it->size != size) continue;
+    SpareFile file = *it;
+    spare.files.erase(it);
+    return file;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 SharedMemory::SharedMemory(size_t bytes) : size_(round_up(bytes)) {
   static std::atomic<uint64_t> last_serial = 0;
   serial_ = ++last_serial;
+  if (std::optional<SpareFile> spare = take_spare_file(size_)) {
+    fd_ = spare->fd;
+    data_ = spare->data;
+    clear();  // zero-filled, as a new file is
+    return;
+  }
   fd_ = memfd_create("qx-device-memory", MFD_CLOEXEC);
   if (fd_ < 0) fail("memfd_create");
   if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) fail("ftruncate");
@@ -43,6 +83,14 @@ void SharedMemory::clear() {
 }
 
 SharedMemory::~SharedMemory() {
+  {
+    SpareFiles& spare = spare_files();
+    std::lock_guard lock(spare.mutex);
+    if (spare.files.size() < kSpareFiles) {
+      spare.files.push_back(SpareFile{fd_, data_, size_});
+      return;
+    }
+  }
   munmap(data_, size_);
   close(fd_);
 }

@@ -22,7 +22,8 @@ struct FarPtr {
 };
 
 // A region of host memory that models share with conventional memory windows.
-// Created zero-filled; its size is a multiple of kWindowGranule.
+// Created zero-filled; its size is a multiple of kWindowGranule. Its owner takes its
+// windows out before it goes (its memory file may serve a later region).
 class SharedMemory {
  public:
   explicit SharedMemory(size_t bytes);

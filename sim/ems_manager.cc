@@ -49,6 +49,10 @@ EmsManager::EmsManager(platform::Machine& machine, const EmsConfig& config)
   in_use_[0] = true;
 }
 
+EmsManager::~EmsManager() {
+  for (int physical = 0; physical < kPhysicalPages; ++physical) unmap(physical);
+}
+
 void EmsManager::power_on_reset() {
   for (int physical = 0; physical < kPhysicalPages; ++physical) unmap(physical);
   pool_.clear();
