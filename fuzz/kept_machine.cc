@@ -21,10 +21,8 @@ namespace {
 
 sim::StationMachine& power_on_kept_machine(const StationRun& run) {
   if (!run.models_unmet) cannot_keep("a harness that replaces it (models_unmet unset)");
-  sim::StationMachine& m = build_machine(run);
-  if (m.ems || m.at200[0] || m.at200[1]) cannot_keep("EMS or camera boards");
-  platform::Machine& pc = platform::machine();
-  pc.leave_service();
+  sim::StationMachine& m = build_machine(run);  // the clock is back at the start
+  if (m.at200[0] || m.at200[1]) cannot_keep("camera boards");
   sim::SerialPortTable ports{};
   for (int n = 0; n < 2; ++n) {
     if (m.bridge[n]) cannot_keep("a host serial device");
@@ -37,10 +35,7 @@ sim::StationMachine& power_on_kept_machine(const StationRun& run) {
   }
   m.pic.power_on_reset();
   m.pulse_port.power_on_reset();
-  // The CPU's vectors and interrupt flag as at power-on, then what the BIOS sets up.
-  pc.cpu.reset();
-  pc.cpu.attach_interrupt_line(&m.pic);
-  sim::install_pc_bios(pc, ports);
+  sim::install_pc_bios(platform::machine(), ports);  // programs the controller again
   return m;
 }
 

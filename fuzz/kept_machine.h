@@ -11,14 +11,13 @@ struct StationMachine;
 
 namespace qx_fuzz {
 
-// Inside a body whose `run` has models_unmet set (so that the harness keeps the machine
-// between runs, its clock set back and no event left over): the machine of `run` as
-// power-on leaves it. The UARTs, the interrupt controller, the auxiliary boards (and
-// through them the camera heads), the pulse port and the CPU's interrupt state come back
-// to their power-on state, and the BIOS makes its set-up again; the wiring stays. It
-// aborts on a machine with models it cannot bring back (camera boards, EMS, 16550A UARTs,
-// a host serial device). The display stays as it is: the runs must leave it in text mode,
-// as the station's shutdown does.
+// Inside a body whose `run` has models_unmet set: the harness keeps the machine between
+// runs and brings back all but the serial link's models (clock, events, memory, CPU,
+// BIOS, display adapter); this then brings back the UARTs, the interrupt controller, the
+// auxiliary boards (and through them the camera heads) and the pulse port to their
+// power-on state, and the BIOS makes its set-up of the interrupt controller again. The
+// wiring stays. It aborts on a machine with models it cannot bring back (camera boards,
+// 16550A UARTs, a host serial device).
 sim::StationMachine& power_on_kept_machine(const StationRun& run);
 
 }  // namespace qx_fuzz
