@@ -16,6 +16,7 @@ Machine::~Machine() {
 
 void Machine::power_on_reset() {
   events.clear();
+  in_service_ = false;
   memory.clear_ram();
   cpu.power_on_reset();
   file_faults = FileFaults{};

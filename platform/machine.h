@@ -68,9 +68,6 @@ class Machine {
     if (events.due(clock.now())) run_events();
     cpu.deliver_pending();
   }
-  // For a machine kept for another run: a run that an exception ended inside an event
-  // action left it in service, where it would serve no event again.
-  void leave_service() { in_service_ = false; }
   // Virtual clock: lets go by the rounds of a poll loop that reads `ports` in turn, one
   // call step apart, while each read would read what the last one of its port did: the
   // clock moves on as they would have moved it, by whole rounds whose reads all come
@@ -82,10 +79,11 @@ class Machine {
   // Virtual clock: jumps to the next due event, at most kIdleJump ahead, and serves it.
   void idle_jump();
 
-  // Power-on of the same machine: no event due, plain memory cleared (the models put their
-  // windows back as they power on), the CPU as at power-on, no file fault and no disk
-  // model; the bus, the interrupt line, the services and the models stay. The clock, the
-  // disk and the models are set up again by whoever built them.
+  // Power-on of the same machine: no event due, nothing in service (a run that an
+  // exception ended inside an event action leaves it there), plain memory cleared (the
+  // models put their windows back as they power on), the CPU as at power-on, no file fault
+  // and no disk model; the bus, the interrupt line, the services and the models stay. The
+  // clock, the disk and the models are set up again by whoever built them.
   void power_on_reset();
 
   // Objects (device models) that live as long as the machine.

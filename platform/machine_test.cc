@@ -36,7 +36,7 @@ TEST(MachineTest, EventsRunInTimeOrderAtPlatformCalls) {
   EXPECT_EQ(in8(0x300), 0xFF);  // nothing at that port
 }
 
-TEST(MachineTest, AfterAnEventActionThrowsLeavingServiceServesEventsAgain) {
+TEST(MachineTest, AfterAnEventActionThrowsPowerOnServesEventsAgain) {
   Machine& m = replace_machine();
   m.clock.use_virtual(1000);
   struct RunEnded {};
@@ -46,7 +46,8 @@ TEST(MachineTest, AfterAnEventActionThrowsLeavingServiceServesEventsAgain) {
   m.events.schedule(1002, [&] { ran = true; });
   m.tick();
   EXPECT_FALSE(ran);  // still in service: a kept machine would serve no event again
-  m.leave_service();
+  m.power_on_reset();
+  m.events.schedule(m.clock.now() + 1, [&] { ran = true; });
   m.tick();
   EXPECT_TRUE(ran);
   replace_machine();
