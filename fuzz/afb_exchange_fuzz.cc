@@ -46,7 +46,7 @@ class ByteStream {
   size_t pos_ = 0;
 };
 
-ByteStream g_input;
+ByteStream g_input;  // empty once a run is over
 
 // A line format the station's UART does not expect: its characters arrive garbled.
 constexpr sim::LineFormat kWrongFormat{96, 0x03};  // 1200 baud, 8 data bits, 1 stop bit
@@ -206,7 +206,6 @@ void observe_records() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_input.reset(data, size);
   qx_fuzz::StationRun run;
   run.program = size && (data[0] & 0x80) ? interp::Program::kQxb : interp::Program::kQx;
   // Boards and EMS are not needed here, and leaving them out keeps every run short.
@@ -214,8 +213,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\nvbe.memory_kb = 64\n";
   run.keys_end = false;     // no key at the console, ever: only the boards end a wait
   run.models_unmet = true;  // the harness keeps the machine, which each run powers on again
-  qx_fuzz::run_guarded(run, [&run] {
+  qx_fuzz::run_guarded(run, [&] {
     wire_scripted_boards(qx_fuzz::power_on_kept_machine(run));
+    // The input is the boards' only from now on: until the machine powered on again, the
+    // last run's answers still due could reach them (the program-start state quiets the
+    // UARTs through port calls, which serve the events due) and draw on it.
+    g_input.reset(data, size);
     interp::register_commands();
     station::settings.sampling_interval = 1;
     station::settings.status_interval = 2;
@@ -223,5 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!g_input.empty()) run_step();
     observe_records();
   });
+  g_input.reset(nullptr, 0);
   return 0;
 }
