@@ -49,18 +49,26 @@ At200Board::At200Board(platform::Machine& machine, int camera, const CameraHead&
       ccd_(camera, head),
       dsp_(
           *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, faults) {
-  reset();
+  power_on_reset();
 }
 
 At200Board::~At200Board() { machine_.events.cancel(wake_); }
 
-void At200Board::reset() {
+void At200Board::power_on_reset() {
   const platform::MicroTime now = machine_.clock.now();
+  machine_.events.cancel(wake_);
+  wake_ = 0;
+  wake_at_ = 0;
   host_moved_ = true;
+  next_step_ = 0;
+  quiet_until_ = 0;
+  served_at_ = 0;
   regs_ = Registers{};
   reset_host_interface();
-  fifo_.reset();
+  fifo_.power_on_reset();
+  ccd_.power_on_reset();
   ccd_.clear(now);
+  dsp_.power_on_reset();
   dsp_.hold_in_reset(now);
 }
 

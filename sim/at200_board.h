@@ -36,8 +36,9 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   std::optional<platform::MicroTime> reads_steady_until(uint16_t offset,
                                                         platform::MicroTime since) override;
 
-  // Power-on: DSP and FIFO held in reset, host interface at its reset values.
-  void reset();
+  // Power-on, as built at the current time with the same CCD settings and DSP faults:
+  // DSP and FIFO held in reset, host interface at its reset values, the CCD empty.
+  void power_on_reset();
 
   // For tests.
   CcdModel& ccd() { return ccd_; }

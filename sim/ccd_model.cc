@@ -34,17 +34,43 @@ uint16_t converter_word(double adu) {
   auto whole = static_cast<uint16_t>(adu);        // adu is positive: its floor
   return adu - whole >= 0.5 ? whole + 1 : whole;  // the fraction is exact
 }
+
+// Where camera `camera`'s noise starts.
+uint64_t noise_seed(int camera) {
+  return 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1);
+}
 }  // namespace
 
 CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
       head_(head),
+      row_used_(kLines, false),
       dark_since_(kLines, 0),
       exposed_until_(kLines, 0),
-      random_state_(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1)) {}
+      random_state_(noise_seed(camera)) {}
+
+void CcdModel::power_on_reset() {
+  clear(0);
+  bottom_ = 0;
+  spells_ = 0;
+  shifts_in_spell_ = 0;
+  std::fill(exposed_until_.begin(), exposed_until_.end(), 0);
+  line_sums_made_ = 0;
+  register_start_ = 0;
+  preamp_on_ = true;
+  gain_ = 0;
+  mpp_ = true;
+  random_state_ = noise_seed(camera_);
+  spare_gaussian_ = 0;
+  has_spare_ = false;
+}
 
 void CcdModel::clear(platform::MicroTime t) {
-  std::fill(wells_.begin(), wells_.end(), 0.0f);  // none before the first look at a line
+  for (int row = 0; row < kLines; ++row) {  // only rows looked at hold any
+    if (!row_used_[size_t(row)]) continue;
+    std::fill_n(&wells_[size_t(row) * kColumns], kColumns, 0.0f);
+    row_used_[size_t(row)] = false;
+  }
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
   shutter_open_ = false;
@@ -66,7 +92,7 @@ void CcdModel::open_shutter(platform::MicroTime t) {
   spells_ = 0;
   shifts_in_spell_ = 0;
   std::fill(exposed_until_.begin(), exposed_until_.end(), 0);
-  line_sums_.clear();
+  line_sums_made_ = 0;
 }
 
 void CcdModel::close_shutter(platform::MicroTime t) {
@@ -82,6 +108,7 @@ float* CcdModel::line_at(int line) { return ring_row((bottom_ + line) % kLines);
 float* CcdModel::ring_row(int row) {
   // Made empty on the first look: a machine that never moves charge never needs them.
   if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
+  row_used_[size_t(row)] = true;
   return &wells_[size_t(row) * kColumns];
 }
 
@@ -149,18 +176,20 @@ void CcdModel::add_light(float* well, int line, int64_t spells, int step,
 // The rates summed along the lines at `step`, made on first use; none once kLineSumSteps
 // steps have theirs.
 const double* CcdModel::line_sums(int step) {
-  for (const auto& [s, sums] : line_sums_)
-    if (s == step) return sums.data();
-  if (line_sums_.size() == kLineSumSteps) return nullptr;
-  std::vector<double> sums(size_t{kLines} * kColumns);
+  for (size_t n = 0; n < line_sums_made_; ++n)
+    if (line_sums_[n].first == step) return line_sums_[n].second.data();
+  if (line_sums_made_ == kLineSumSteps) return nullptr;
+  if (line_sums_made_ == line_sums_.size()) line_sums_.emplace_back();
+  auto& [made_for, sums] = line_sums_[line_sums_made_++];
+  made_for = step;
+  sums.resize(size_t{kLines} * kColumns);  // every sum is written below
   for (int line = kLines - 1; line >= 0; --line) {
     const float* rate = &light_[size_t(line) * kColumns];
     const double* above = line + step < kLines ? &sums[size_t(line + step) * kColumns] : nullptr;
     double* sum = &sums[size_t(line) * kColumns];
     for (int c = 0; c < kColumns; ++c) sum[c] = rate[c] + (above ? above[c] : 0);
   }
-  line_sums_.emplace_back(step, std::move(sums));
-  return line_sums_.back().second.data();
+  return sums.data();
 }
 
 // The dark charge line `line` has gathered by t, taken into account up to t.

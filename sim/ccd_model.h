@@ -49,6 +49,10 @@ class CcdModel {
   void set_light_source(LightSource source) { light_source_ = std::move(source); }
   CcdElectronics& electronics() { return electronics_; }
 
+  // As built, with the same electronics and light source: no charge, shutter closed,
+  // preamplifier on, gain 0, MPP on, noise from its first value. The wells, the scene's
+  // rates and the sums along lines keep their storage.
+  void power_on_reset();
   // Empty wells and register at time t, shutter closed.
   void clear(platform::MicroTime t);
 
@@ -100,6 +104,7 @@ class CcdModel {
   CcdElectronics electronics_;
   LightSource light_source_;
   std::vector<float> wells_;                     // kLines rows of kColumns, a ring; or none
+  std::vector<bool> row_used_;                   // per ring row: may hold charge since clear
   int bottom_ = 0;                               // ring row of line 0
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open
@@ -109,8 +114,11 @@ class CcdModel {
   int64_t spells_ = 0;
   int shifts_in_spell_ = 0;
   std::vector<int64_t> exposed_until_;  // per ring row: spells whose light it has
-  // Per step s: the sum of rate[l], rate[l + s], rate[l + 2s], ... for every pixel (l, c).
+  // Per step s: the sum of rate[l], rate[l + s], rate[l + 2s], ... for every pixel (l, c);
+  // the first line_sums_made_ are those of the shutter's opening under way, the rest
+  // storage from earlier openings.
   std::vector<std::pair<int, std::vector<double>>> line_sums_;
+  size_t line_sums_made_ = 0;
   float register_[kRegisterCells] = {};  // a ring: cell 0 at register_start_
   int register_start_ = 0;
   bool preamp_on_ = true;

@@ -150,5 +150,44 @@ TEST_F(CcdModelTest, AnOpenShutterReadoutGathersTheLightOfEveryShiftOnTheWay) {
     }
 }
 
+// Brought back to power-on after use, with its electronics and light source kept, the CCD
+// gives the words a fresh one gives: the same charge, noise and settings.
+TEST_F(CcdModelTest, AfterAPowerOnResetConvertsAsFresh) {
+  ccd_.electronics().noise = true;
+  ccd_.electronics().dark_factor = 1;
+  auto words = [](CcdModel& ccd) {
+    ccd.clear(0);
+    ccd.open_shutter(kSecond);
+    for (int line = 1; line <= 40; ++line) ccd.parallel_shift(kSecond + line * 700, 1);
+    ccd.close_shutter(2 * kSecond);
+    std::vector<uint16_t> out;
+    for (int line = 0; line < 6; ++line) {
+      ccd.parallel_shift(3 * kSecond + line, 2);
+      ccd.serial_discard(15);
+      for (int n = 0; n < 300; ++n) out.push_back(ccd.convert(2));
+    }
+    return out;
+  };
+  CcdModel fresh(0, head_);
+  fresh.electronics() = ccd_.electronics();
+  light(8);
+  fresh.set_light_source([](platform::MicroTime, int, float* rate) {
+    for (int p = 0; p < CcdModel::kLines * CcdModel::kColumns; ++p)
+      rate[p] = 8.0f * static_cast<float>(10 * (p / 512) + p % 512);
+  });
+  const std::vector<uint16_t> expected = words(fresh);
+
+  ccd_.set_gain(1);
+  ccd_.set_preamp(false);
+  ccd_.set_mpp(false);
+  ccd_.open_shutter(0);
+  ccd_.parallel_shift(kSecond, 3);  // the lines move in the ring, the register fills
+  for (int n = 0; n < 9; ++n) ccd_.parallel_shift(kSecond + 10 * n, 1);
+  ccd_.serial_discard(7);
+  ccd_.convert(3);  // the noise moves on
+  ccd_.power_on_reset();
+  EXPECT_EQ(words(ccd_), expected);
+}
+
 }  // namespace
 }  // namespace sim

@@ -36,8 +36,27 @@ DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSi
       ccd_(ccd),
       sink_(std::move(sink)),
       runner_(ccd, [this](uint16_t word) { deliver(word); }),
-      fault_(faults.program),
+      faults_(faults),
       words_until_stop_(faults.readout_stops_after) {}
+
+void DspFirmware::power_on_reset() {
+  runner_.power_on_reset();
+  words_until_stop_ = faults_.readout_stops_after;
+  state_ = State::kReset;
+  boot_words_.clear();
+  program_.reset();
+  ready_at_ = 0;
+  awaiting_ = Awaiting::kNothing;
+  incoming_script_.clear();
+  script_.clear();
+  sending_ = false;
+  send_index_ = 0;
+  settings_ = ScriptSettings{};
+  parameter_a_ = 0;
+  parameter_b_ = 0;
+  mpp_chosen_ = true;
+  run_waiting_ = false;
+}
 
 void DspFirmware::deliver(uint16_t word) {
   sink_(word);
@@ -108,7 +127,7 @@ void DspFirmware::boot(platform::MicroTime t) {
 void DspFirmware::start_program(platform::MicroTime t) {
   program_ = check_dsp_program(boot_words_);
   boot_words_.clear();
-  if (!program_ || fault_ == DspFault::kHang) {
+  if (!program_ || faults_.program == DspFault::kHang) {
     state_ = State::kStuck;
     return;
   }
@@ -159,7 +178,7 @@ void DspFirmware::host_command(int n, platform::MicroTime t) {
       send_index_ = 0;
       break;
     case kHostRunScript:
-      if (fault_ == DspFault::kWild) {
+      if (faults_.program == DspFault::kWild) {
         state_ = State::kStuck;
         break;
       }

@@ -56,6 +56,9 @@ class DspFirmware {
 
   DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink, DspFaults faults);
 
+  // As built: held in reset with no program, no script and the host-set values at their
+  // defaults (and the readout fault, if set, not yet spent). Leaves the CCD alone.
+  void power_on_reset();
   void hold_in_reset(platform::MicroTime t);
   void release(platform::MicroTime t);
   // Reacts to what the host has done and runs the script up to `now`.
@@ -123,7 +126,7 @@ class DspFirmware {
   CcdModel& ccd_;
   ScriptRunner::PixelSink sink_;
   ScriptRunner runner_;
-  DspFault fault_;
+  const DspFaults faults_;
   uint32_t words_until_stop_;  // 0: the readout fault is spent or not set
   State state_ = State::kReset;
   std::vector<uint32_t> boot_words_;

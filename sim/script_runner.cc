@@ -35,6 +35,20 @@ void ScriptRunner::start(platform::MicroTime t, std::vector<uint32_t> words,
   begin_operation(t);
 }
 
+void ScriptRunner::power_on_reset() {
+  words_.clear();
+  settings_ = ScriptSettings{};
+  running_ = false;
+  reads_out_ = false;
+  pc_ = 0;
+  due_ = 0;
+  ended_ = 0;
+  conversions_left_ = 0;
+  serial_binning_ = 1;
+  exposure_unit_ = kMillisecond;
+  loops_.clear();
+}
+
 void ScriptRunner::advance_to(platform::MicroTime now) {
   while (running_ && due_ <= now) finish_operation();
 }

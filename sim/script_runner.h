@@ -62,6 +62,8 @@ class ScriptRunner {
   // Starts `words` (24-bit script words) at time t.
   void start(platform::MicroTime t, std::vector<uint32_t> words, const ScriptSettings& settings);
   void stop() { running_ = false; }
+  // As built: no script, none run yet (the words' storage is kept).
+  void power_on_reset();
   bool running() const { return running_; }
   // The script converts pixels: the DSP then shows itself as reading out.
   bool reads_out() const { return reads_out_; }
