@@ -134,25 +134,52 @@ void step(ByteStream& in, platform::Machine& m) {
   }
 }
 
+// The machine with a board of each DSP program fault, built once: every run picks one,
+// and the board goes back to power-on at the run's end.
+struct Rig {
+  platform::Machine& machine;
+  sim::At200Board* boards[2];  // DspFault::kNone, kHang
+  sim::At200Board* attached = nullptr;
+};
+
+const platform::MicroTime kRunStart = platform::from_civil(2026, 3, 15, 21, 30, 0);
+
+Rig& rig() {
+  static Rig* made = [] {
+    platform::Machine& m = platform::replace_machine();
+    m.clock.use_virtual(kRunStart);
+    const auto& head = m.own<sim::CameraHead>();
+    auto board = [&](sim::DspFault fault) {
+      return &m.own<sim::At200Board>(m, 0, head, sim::DspFaults{fault, 0});
+    };
+    return new Rig{m, {board(sim::DspFault::kNone), board(sim::DspFault::kHang)}};
+  }();
+  return *made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* nowhere = std::fopen("/dev/null", "w");
   platform::console().open(-1, nowhere, nowhere);  // the register layer's messages
   ByteStream in(data, size);
-  platform::Machine& m = platform::replace_machine();
-  m.clock.use_virtual(platform::from_civil(2026, 3, 15, 21, 30, 0));
+  Rig& r = rig();
+  platform::Machine& m = r.machine;
   g_run_end = m.clock.now() + kMachineTimeBudget;
-  const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
-  auto& head = m.own<sim::CameraHead>();
-  auto& board = m.own<sim::At200Board>(m, 0, head, sim::DspFaults{fault, 0});
-  m.bus.attach(kBase, sim::At200Board::kPorts, &board);
+  sim::At200Board& board = *r.boards[in.next() & 1];
+  if (r.attached != &board) {
+    if (r.attached) m.bus.detach(r.attached);
+    m.bus.attach(kBase, sim::At200Board::kPorts, &board);
+    r.attached = &board;
+  }
   camera::reset_camera_slots();
   camera::set_record_defaults();  // camera 0's, for the scripts the station builds
   camera::at200_base = kBase;
   while (!in.empty()) step(in, m);
-  // The run's board goes with the run: what an input allocates it frees, so libFuzzer sees
-  // no more allocations than frees and does not run every input again to look for a leak.
-  platform::replace_machine();
+  // Back to the run's start, the board as at power-on, before the next run: what the run
+  // allocated beyond the storage the models keep is freed within it, so libFuzzer sees no
+  // more allocations than frees and does not run the input again to look for a leak.
+  m.clock.use_virtual(kRunStart);
+  board.power_on_reset();
   return 0;
 }
