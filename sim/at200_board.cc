@@ -133,21 +133,26 @@ uint8_t At200Board::read8(uint16_t offset) {
   return value;
 }
 
+// Only the writes the DSP sees (control, ICR with HF0, a host command, a word handed over)
+// give it something to react to; the rate, the vector and the first two bytes of a word
+// change nothing it looks at, so it is not served again for them.
 void At200Board::write8(uint16_t offset, uint8_t value) {
   catch_up();
-  host_moved_ = true;
   switch (offset) {
     case kControl:
       write_control(value);
+      host_moved_ = true;
       break;
     case kRate:
       regs_.rate = value;
       break;
     case kIcr:
       regs_.icr = value;
+      host_moved_ = true;
       break;
     case kCvr:
       regs_.cvr = value;
+      host_moved_ = true;
       break;
     case kIvr:
       regs_.ivr = value;
@@ -161,6 +166,7 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
     case kTxLow:  // writing the low byte hands the word over
       regs_.tx = (regs_.tx & 0xFFFF00) | value;
       regs_.txde = false;
+      host_moved_ = true;
       break;
   }
   catch_up();

@@ -103,10 +103,10 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   DspFirmware dsp_;
   platform::EventId wake_ = 0;       // the DSP's next own action, booked as an event
   platform::MicroTime wake_at_ = 0;  // when it is due (while wake_ is booked)
-  // Since the DSP was last served the host has written to the board or read a word of
-  // the DSP's; while it has not, serving the DSP before next_step_ (its next own action)
-  // changes nothing, and before quiet_until_ (its next action other than a conversion)
-  // nothing but the words on their way into the FIFO.
+  // Since the DSP was last served the host has written a register the DSP sees or read a
+  // word of the DSP's; while it has not, serving the DSP before next_step_ (its next own
+  // action) changes nothing, and before quiet_until_ (its next action other than a
+  // conversion) nothing but the words on their way into the FIFO.
   bool host_moved_ = true;
   platform::MicroTime next_step_ = 0;
   platform::MicroTime quiet_until_ = 0;
