@@ -73,6 +73,8 @@ void CcdModel::clear(platform::MicroTime t) {
   }
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
+  empty_tail_ = kRegisterCells;
+  imaging_cells_even_ = false;
   shutter_open_ = false;
   light_since_ = t;
   light_runs_.clear();
@@ -81,6 +83,7 @@ void CcdModel::clear(platform::MicroTime t) {
 void CcdModel::open_shutter(platform::MicroTime t) {
   if (shutter_open_) return;
   light_.resize(size_t{kLines} * kColumns);  // made on the first opening: many runs never open
+  dark_scene_ = !light_source_;
   if (light_source_) {
     light_source_(t, camera_, light_.data());
   } else {
@@ -102,8 +105,6 @@ void CcdModel::close_shutter(platform::MicroTime t) {
   shutter_open_ = false;
   light_runs_.clear();
 }
-
-float* CcdModel::line_at(int line) { return ring_row((bottom_ + line) % kLines); }
 
 float* CcdModel::ring_row(int row) {
   // Made empty on the first look: a machine that never moves charge never needs them.
@@ -138,6 +139,8 @@ void CcdModel::end_light_spell(platform::MicroTime t) {
 void CcdModel::expose_row(int row) {
   const int64_t from = exposed_until_[size_t(row)];
   if (from == spells_) return;
+  exposed_until_[size_t(row)] = spells_;
+  if (dark_scene_ && !row_used_[size_t(row)]) return;  // no light into empty wells: still empty
   float* well = ring_row(row);
   for (const LightRun& run : light_runs_) {
     const int64_t begin = std::max(from, run.first);
@@ -146,7 +149,6 @@ void CcdModel::expose_row(int row) {
     const int bottom = static_cast<int>((run.bottom + (begin - run.first) * run.step) % kLines);
     add_light(well, (row - bottom + kLines) % kLines, end - begin, run.step, run.length);
   }
-  exposed_until_[size_t(row)] = spells_;
 }
 
 // Adds to `well` the light of `spells` spells of `length`, the first at `line`, each
@@ -212,17 +214,61 @@ void CcdModel::line_into_register(float* well, float dark, int column, int from,
   }
 }
 
+// The same for an empty line, whose wells each add `charge`.
+void CcdModel::add_to_imaging_cells(float charge) {
+  const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
+  if (!imaging_cells_even_ && empty_tail_ >= kRegisterCells - kPrescan) {
+    imaging_cells_even_ = true;  // all empty
+    imaging_charge_ = 0;
+  }
+  if (imaging_cells_even_) {
+    imaging_charge_ = std::min(imaging_charge_ + charge, capacity);
+    return;
+  }
+  const int first = (register_start_ + kPrescan) % kRegisterCells;
+  for (int n = 0, cell = first; n < kColumns; ++n) {
+    register_[cell] = std::min(register_[cell] + charge, capacity);
+    if (++cell == kRegisterCells) cell = 0;
+  }
+  empty_tail_ = std::min(empty_tail_, kPrescan);
+}
+
+// Puts the imaging cells' even charge into register_, before the cells are taken apart.
+void CcdModel::settle_imaging_cells() {
+  if (!imaging_cells_even_) return;
+  imaging_cells_even_ = false;
+  const int first = (register_start_ + kPrescan) % kRegisterCells;
+  const int before_wrap = std::min(kColumns, kRegisterCells - first);
+  std::fill_n(&register_[first], before_wrap, imaging_charge_);
+  std::fill_n(&register_[0], kColumns - before_wrap, imaging_charge_);
+  if (imaging_charge_ != 0) empty_tail_ = std::min(empty_tail_, kPrescan);
+}
+
+// The first `n` cells have left the register at its output; empty cells follow at its end.
+void CcdModel::cells_out(int n) {
+  register_start_ = (register_start_ + n) % kRegisterCells;
+  empty_tail_ = std::min(empty_tail_ + n, kRegisterCells);
+}
+
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
   end_light_spell(t);
+  const float full = static_cast<float>(electronics_.full_well_e);
   // Past kLines shifts only empty lines move down.
   for (int shift = 0; shift < std::min(lines, kLines); ++shift) {
     if (shutter_open_) expose_row(bottom_);
     const float dark = take_dark(0, t);
-    float* well = line_at(0);
-    const int first = (register_start_ + kPrescan) % kRegisterCells;
-    const int before_wrap = std::min(kColumns, kRegisterCells - first);
-    line_into_register(well, dark, 0, first, before_wrap);
-    line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
+    if (row_used_[size_t(bottom_)]) {
+      settle_imaging_cells();
+      float* well = ring_row(bottom_);
+      const int first = (register_start_ + kPrescan) % kRegisterCells;
+      const int before_wrap = std::min(kColumns, kRegisterCells - first);
+      line_into_register(well, dark, 0, first, before_wrap);
+      line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
+      row_used_[size_t(bottom_)] = false;  // it left empty
+      empty_tail_ = std::min(empty_tail_, kPrescan);
+    } else {  // an empty line: each well gives what line_into_register takes from an empty one
+      add_to_imaging_cells(std::min(0.0f + dark, full));
+    }
     exposed_until_[size_t(bottom_)] = spells_;  // the empty line entering at the top
     bottom_ = (bottom_ + 1) % kLines;
     ++shifts_in_spell_;
@@ -232,19 +278,23 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
 void CcdModel::serial_discard(int cells) {
   const int n = std::min(cells, kRegisterCells);
   if (n <= 0) return;
+  settle_imaging_cells();
   const int before_wrap = std::min(n, kRegisterCells - register_start_);
   std::fill_n(&register_[register_start_], before_wrap, 0.0f);
   std::fill_n(&register_[0], n - before_wrap, 0.0f);
-  register_start_ = (register_start_ + n) % kRegisterCells;
+  cells_out(n);
 }
 
 uint16_t CcdModel::convert(int binning) {
+  settle_imaging_cells();
+  const int cells = std::max(binning, 1);
   double charge = 0;
-  for (int n = std::max(binning, 1); n > 0; --n) {
-    charge += register_[register_start_];
-    register_[register_start_] = 0;
-    register_start_ = (register_start_ + 1) % kRegisterCells;
+  for (int n = cells, cell = register_start_; n > 0; --n) {
+    charge += register_[cell];
+    register_[cell] = 0;
+    if (++cell == kRegisterCells) cell = 0;
   }
+  cells_out(cells);
   // With the preamplifier off no video reaches the converter: only its offset and noise.
   const double signal = preamp_on_ ? charge : 0;
   double noise = 0;

@@ -88,8 +88,7 @@ class CcdModel {
     int step;                    // lines moved between its spells (0 while it has one)
   };
 
-  float* line_at(int line);  // CCD line 0..511 in the ring of lines
-  float* ring_row(int row);  // ring row 0..511
+  float* ring_row(int row);  // ring row 0..511, which may then hold charge
   double dark_rate() const;
   void end_light_spell(platform::MicroTime t);
   void expose_row(int row);
@@ -97,6 +96,9 @@ class CcdModel {
   const double* line_sums(int step);
   float take_dark(int line, platform::MicroTime t);
   void line_into_register(float* well, float dark, int column, int from, int n);
+  void add_to_imaging_cells(float charge);
+  void settle_imaging_cells();
+  void cells_out(int n);
   double gaussian();
 
   int camera_;
@@ -108,6 +110,7 @@ class CcdModel {
   int bottom_ = 0;                               // ring row of line 0
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open
+  bool dark_scene_ = true;                       // no light source: the rates are all 0
   bool shutter_open_ = false;
   platform::MicroTime light_since_ = 0;  // start of the spell under way
   std::vector<LightRun> light_runs_;     // the spells since the shutter opened
@@ -121,6 +124,13 @@ class CcdModel {
   size_t line_sums_made_ = 0;
   float register_[kRegisterCells] = {};  // a ring: cell 0 at register_start_
   int register_start_ = 0;
+  // Cells kRegisterCells - empty_tail_ and on hold no charge (the imaging cells are
+  // kPrescan to kPrescan + kColumns - 1).
+  int empty_tail_ = kRegisterCells;
+  // While set, the imaging cells all hold imaging_charge_, whatever register_ says: empty
+  // lines moved into empty cells add the same to each, in one go.
+  bool imaging_cells_even_ = false;
+  float imaging_charge_ = 0;
   bool preamp_on_ = true;
   int gain_ = 0;
   bool mpp_ = true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -187,6 +188,37 @@ TEST_F(CcdModelTest, AfterAPowerOnResetConvertsAsFresh) {
   ccd_.convert(3);  // the noise moves on
   ccd_.power_on_reset();
   EXPECT_EQ(words(ccd_), expected);
+}
+
+// Lines that never held light move through the register in one go per line (their wells
+// all alike); lit ones well by well. A black scene lights every line with nothing, so its
+// words, made the long way, are those of a capped lens, made the short way.
+TEST_F(CcdModelTest, EmptyLinesGiveWhatLinesLitWithNothingGive) {
+  auto words = [](CcdModel& ccd) {
+    ccd.electronics().dark_factor = 50;
+    ccd.clear(0);
+    ccd.open_shutter(kSecond);
+    ccd.close_shutter(3 * kSecond);
+    std::vector<uint16_t> out;
+    platform::MicroTime t = 4 * kSecond;
+    // Lines binned into an empty register and into one partly read, cells discarded and
+    // converted in bits, lines moved past the register's end and whole frames at once.
+    for (int round = 0; round < 40; ++round) {
+      t += 3000 + 97 * round;
+      ccd.parallel_shift(t, 1 + round % 5);
+      ccd.serial_discard(round % 7 == 0 ? 600 : round * 13 % 40);
+      for (int n = 0; n < 100 + 11 * round; ++n) out.push_back(ccd.convert(1 + round % 3));
+      if (round % 9 == 4) ccd.parallel_shift(t + 50, 700);
+    }
+    return out;
+  };
+  CcdModel capped(0, head_), black(0, head_);
+  black.set_light_source([](platform::MicroTime, int, float* rate) {
+    std::fill_n(rate, CcdModel::kLines * CcdModel::kColumns, 0.0f);
+  });
+  const std::vector<uint16_t> expected = words(black);
+  EXPECT_EQ(words(capped), expected);
+  EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 600);  // dark charge shows
 }
 
 }  // namespace
