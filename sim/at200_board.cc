@@ -45,10 +45,7 @@ constexpr uint8_t kOpenBus = 0xFF;  // offsets the board does not decode for rea
 
 At200Board::At200Board(platform::Machine& machine, int camera, const CameraHead& head,
                        DspFaults faults)
-    : machine_(machine),
-      ccd_(camera, head),
-      dsp_(
-          *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, faults) {
+    : machine_(machine), ccd_(camera, head), dsp_(*this, ccd_, *this, faults) {
   power_on_reset();
 }
 
@@ -181,7 +178,15 @@ uint16_t At200Board::read16(uint16_t offset) {
 }
 
 void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
-  if (offset != kFifoData) return PortDevice::read16_block(offset, out, count);
+  if (offset != kFifoData) {
+    // The block's reads all come at one time: after the first, the board has caught up
+    // and every other register reads the same again, unless a read takes a word of the
+    // DSP's (the low byte of the word from it, which the pair at 14 reads too).
+    if (offset == kTxMiddle || offset == kTxLow)
+      return PortDevice::read16_block(offset, out, count);
+    if (count > 0) std::fill_n(out, count, read16(offset));
+    return;
+  }
   catch_up();
   for (size_t i = 0; i < count; ++i) out[i] = fifo_.pop();
   catch_up();
@@ -269,9 +274,16 @@ void At200Board::write_control(uint8_t value) {
   }
 }
 
-void At200Board::deliver_pixel(uint16_t word) {
+void At200Board::take_pixel(uint16_t word) {
   if (regs_.control & kControlFifoRun) fifo_.push(word);
 }
+
+uint32_t At200Board::pixels_kept_ahead() const {
+  if (!(regs_.control & kControlFifoRun)) return 0;
+  return static_cast<uint32_t>(PixelFifo::kCapacity - fifo_.count());
+}
+
+uint32_t At200Board::lose_pixels(uint32_t count) { return pixels_kept_ahead() == 0 ? count : 0; }
 
 std::optional<int> At200Board::pending_command() {
   if (!(regs_.cvr & kCvrPending)) return std::nullopt;

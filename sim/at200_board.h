@@ -21,7 +21,7 @@
 
 namespace sim {
 
-class At200Board : public platform::PortDevice, private DspHostPort {
+class At200Board : public platform::PortDevice, private DspHostPort, private PixelSink {
  public:
   static constexpr uint16_t kPorts = 16;
 
@@ -86,7 +86,6 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   uint8_t read_fifo_status();
   void write_control(uint8_t value);
   void reset_host_interface();
-  void deliver_pixel(uint16_t word);
 
   // DspHostPort.
   std::optional<int> pending_command() override;
@@ -95,6 +94,12 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   bool give_word(uint32_t word) override;
   bool hf0() const override;
   void set_flags(bool hf2, bool hf3) override;
+
+  // PixelSink: the DSP's words into the FIFO, which loses them while it is held empty
+  // or has filled.
+  void take_pixel(uint16_t word) override;
+  uint32_t pixels_kept_ahead() const override;
+  uint32_t lose_pixels(uint32_t count) override;
 
   platform::Machine& machine_;
   Registers regs_{};

@@ -223,6 +223,24 @@ TEST_F(At200BoardTest, AReadoutThatStopsLeavesTheDspShowingItAndAnsweringNothing
   EXPECT_EQ(board().fifo().count(), 4096u);  // filled: nobody drained it
 }
 
+// Words lost to a full FIFO still count: the readout stops at its word all the same.
+TEST_F(At200BoardTest, AReadoutThatStopsPastAFullFifoStopsAtItsWord) {
+  build_machine("at200.0.readout_stops = 6000\n");
+  boot(valid_program(502, 0));  // one word per 25 us
+  out(3, 0x05);
+  load({op(14, 9000), op(0)});
+  command(30);
+  const platform::MicroTime start = platform::machine_time();
+  wait(5999 * 25 - 10);
+  EXPECT_EQ(board().fifo().count(), 4096u);  // the board caught up
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kRunning);
+  wait(40);  // past the 6000th conversion's end
+  board().fifo();
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kFrozen);
+  EXPECT_LT(platform::machine_time() - start, 6002 * 25);
+  EXPECT_EQ(in(10) & 0x18, 0x08);  // still "reading out"
+}
+
 TEST_F(At200BoardTest, AHostThatDrainsTooSlowlyOverflowsTheFifo) {
   struct Drain {
     platform::MicroTime pause;  // after each 2048-word block

@@ -10,6 +10,8 @@
 #include "sim/ccd_model.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace sim {
@@ -33,6 +35,43 @@ uint16_t converter_word(double adu) {
   if (adu >= kMax - 0.5) return kMax;
   auto whole = static_cast<uint16_t>(adu);        // adu is positive: its floor
   return adu - whole >= 0.5 ? whole + 1 : whole;  // the fraction is exact
+}
+
+// One step of the noise's xorshift generator: a linear map of the 64 state bits.
+uint64_t xorshift(uint64_t s) {
+  s ^= s >> 12;
+  s ^= s << 25;
+  s ^= s >> 27;
+  return s;
+}
+
+// A linear map of 64 bits: column j is the image of bit j.
+using BitMatrix = std::array<uint64_t, 64>;
+
+uint64_t map_bits(const BitMatrix& m, uint64_t s) {
+  uint64_t image = 0;
+  for (; s != 0; s &= s - 1) image ^= m[size_t(std::countr_zero(s))];
+  return image;
+}
+
+// The state `steps` steps of the generator after `s`: step by step for a few, else through
+// the maps of 2^i steps.
+uint64_t xorshift_ahead(uint64_t s, uint64_t steps) {
+  constexpr uint64_t kStepByStep = 64;  // about what one map costs
+  if (steps <= kStepByStep) {
+    for (; steps > 0; --steps) s = xorshift(s);
+    return s;
+  }
+  static const std::array<BitMatrix, 64> powers = [] {
+    std::array<BitMatrix, 64> p{};
+    for (size_t j = 0; j < 64; ++j) p[0][j] = xorshift(uint64_t{1} << j);
+    for (size_t i = 1; i < 64; ++i)
+      for (size_t j = 0; j < 64; ++j) p[i][j] = map_bits(p[i - 1], p[i - 1][j]);
+    return p;
+  }();
+  for (size_t i = 0; steps != 0; ++i, steps >>= 1)
+    if (steps & 1) s = map_bits(powers[i], s);
+  return s;
 }
 
 // Where camera `camera`'s noise starts.
@@ -234,8 +273,7 @@ void CcdModel::add_to_imaging_cells(float charge) {
 }
 
 // Puts the imaging cells' even charge into register_, before the cells are taken apart.
-void CcdModel::settle_imaging_cells() {
-  if (!imaging_cells_even_) return;
+void CcdModel::spread_imaging_charge() {
   imaging_cells_even_ = false;
   const int first = (register_start_ + kPrescan) % kRegisterCells;
   const int before_wrap = std::min(kColumns, kRegisterCells - first);
@@ -245,9 +283,10 @@ void CcdModel::settle_imaging_cells() {
 }
 
 // The first `n` cells have left the register at its output; empty cells follow at its end.
-void CcdModel::cells_out(int n) {
-  register_start_ = (register_start_ + n) % kRegisterCells;
-  empty_tail_ = std::min(empty_tail_ + n, kRegisterCells);
+void CcdModel::cells_out(uint64_t n) {
+  const uint64_t start = uint64_t(register_start_) + n;
+  register_start_ = static_cast<int>(start < kRegisterCells ? start : start % kRegisterCells);
+  empty_tail_ = static_cast<int>(std::min<uint64_t>(uint64_t(empty_tail_) + n, kRegisterCells));
 }
 
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
@@ -307,6 +346,18 @@ uint16_t CcdModel::convert(int binning) {
   return converter_word(adu);
 }
 
+void CcdModel::convert_unseen(int binning, uint32_t count) {
+  if (count == 0) return;
+  settle_imaging_cells();
+  const uint64_t cells = uint64_t(std::max(binning, 1)) * count;
+  const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
+  const int before_wrap = std::min(emptied, kRegisterCells - register_start_);
+  std::fill_n(&register_[register_start_], before_wrap, 0.0f);
+  std::fill_n(&register_[0], emptied - before_wrap, 0.0f);
+  cells_out(cells);
+  if (electronics_.noise) skip_gaussians(count);
+}
+
 float CcdModel::charge(platform::MicroTime t, int line, int column) {
   const int row = (bottom_ + line) % kLines;
   if (shutter_open_) {
@@ -324,16 +375,27 @@ double CcdModel::gaussian() {
     return spare_gaussian_;
   }
   auto uniform = [this] {
-    random_state_ ^= random_state_ >> 12;
-    random_state_ ^= random_state_ << 25;
-    random_state_ ^= random_state_ >> 27;
+    random_state_ = xorshift(random_state_);
     return ((random_state_ * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53 + 0x1.0p-54;
   };
   const double r = std::sqrt(-2 * std::log(uniform()));
   const double angle = 2 * M_PI * uniform();
-  spare_gaussian_ = r * std::sin(angle);
+  double sine, cosine;
+  ::sincos(angle, &sine, &cosine);  // the very values of std::sin and std::cos, in one call
+  spare_gaussian_ = r * sine;
   has_spare_ = true;
-  return r * std::cos(angle);
+  return r * cosine;
+}
+
+// As `count` calls of gaussian(): the spare one first, then whole pairs of uniform
+// numbers (two generator steps each), and a pair begun for a last odd one.
+void CcdModel::skip_gaussians(uint64_t count) {
+  if (count > 0 && has_spare_) {
+    has_spare_ = false;
+    --count;
+  }
+  random_state_ = xorshift_ahead(random_state_, count / 2 * 2);
+  if (count % 2) gaussian();
 }
 
 }  // namespace sim

@@ -72,6 +72,9 @@ class CcdModel {
   void serial_discard(int cells);
   // Shifts `binning` cells into the output node and converts their sum.
   uint16_t convert(int binning);
+  // `count` conversions whose words nobody sees (they are lost on their way): the
+  // register and the noise move on exactly as so many convert() calls move them.
+  void convert_unseen(int binning, uint32_t count);
 
   // Charge (e-) in imaging pixel (line, column), up to date at time t; for tests.
   float charge(platform::MicroTime t, int line, int column);
@@ -97,9 +100,13 @@ class CcdModel {
   float take_dark(int line, platform::MicroTime t);
   void line_into_register(float* well, float dark, int column, int from, int n);
   void add_to_imaging_cells(float charge);
-  void settle_imaging_cells();
-  void cells_out(int n);
+  void settle_imaging_cells() {
+    if (imaging_cells_even_) spread_imaging_charge();
+  }
+  void spread_imaging_charge();
+  void cells_out(uint64_t n);
   double gaussian();
+  void skip_gaussians(uint64_t count);
 
   int camera_;
   const CameraHead& head_;

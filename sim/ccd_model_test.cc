@@ -221,5 +221,36 @@ TEST_F(CcdModelTest, EmptyLinesGiveWhatLinesLitWithNothingGive) {
   EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 600);  // dark charge shows
 }
 
+// Conversions whose words nobody sees move the register and the noise on as converting
+// them does: whatever the binning, an odd or even count, few or many, the words after
+// them are the same.
+TEST_F(CcdModelTest, ConversionsUnseenLeaveWhatConversionsLeave) {
+  struct Case {
+    int binning;
+    uint32_t before, unseen;  // conversions before (an odd number leaves a spare noise value)
+  };
+  for (Case c : {Case{1, 0, 1}, Case{1, 1, 1}, Case{2, 3, 40}, Case{1, 0, 129}, Case{3, 5, 100'000},
+                 Case{600, 2, 7}, Case{1, 1, 4'000'001}}) {
+    SCOPED_TRACE(testing::Message() << c.binning << " " << c.before << " " << c.unseen);
+    auto after = [&](bool seen) {
+      CcdModel ccd(1, head_);
+      ccd.electronics().dark_factor = 1e4;
+      ccd.clear(0);
+      ccd.parallel_shift(kSecond, 3);
+      for (uint32_t n = 0; n < c.before; ++n) ccd.convert(c.binning);
+      if (seen) {
+        for (uint32_t n = 0; n < c.unseen; ++n) ccd.convert(c.binning);
+      } else {
+        ccd.convert_unseen(c.binning, c.unseen);
+      }
+      ccd.parallel_shift(2 * kSecond, 1);
+      std::vector<uint16_t> words;
+      for (int n = 0; n < 600; ++n) words.push_back(ccd.convert(1));
+      return words;
+    };
+    EXPECT_EQ(after(false), after(true));
+  }
+}
+
 }  // namespace
 }  // namespace sim

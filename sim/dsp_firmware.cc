@@ -7,6 +7,8 @@
 // the script that runs has ended, and then at that very moment.
 #include "sim/dsp_firmware.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -30,12 +32,11 @@ constexpr int kHostRunScript = 30;
 
 }  // namespace
 
-DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink,
-                         DspFaults faults)
+DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, PixelSink& sink, DspFaults faults)
     : port_(port),
       ccd_(ccd),
-      sink_(std::move(sink)),
-      runner_(ccd, [this](uint16_t word) { deliver(word); }),
+      sink_(sink),
+      runner_(ccd, *this),
       faults_(faults),
       words_until_stop_(faults.readout_stops_after) {}
 
@@ -58,11 +59,18 @@ void DspFirmware::power_on_reset() {
   run_waiting_ = false;
 }
 
-void DspFirmware::deliver(uint16_t word) {
-  sink_(word);
+void DspFirmware::take_pixel(uint16_t word) {
+  sink_.take_pixel(word);
   if (words_until_stop_ == 0 || --words_until_stop_ > 0) return;
   runner_.stop();
   state_ = State::kFrozen;
+}
+
+uint32_t DspFirmware::lose_pixels(uint32_t count) {
+  if (words_until_stop_ > 0) count = std::min(count, words_until_stop_ - 1);
+  const uint32_t lost = count > 0 ? sink_.lose_pixels(count) : 0;
+  if (words_until_stop_ > 0) words_until_stop_ -= lost;
+  return lost;
 }
 
 void DspFirmware::hold_in_reset(platform::MicroTime t) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,14 +52,29 @@ struct ScriptSettings {
   int close_delay = 5;
 };
 
+// Where the conversions' words go, one by one as each conversion ends.
+class PixelSink {
+ public:
+  static constexpr uint32_t kKeepsAll = UINT32_MAX;
+
+  virtual ~PixelSink() = default;
+  virtual void take_pixel(uint16_t word) = 0;
+  // How many more words it keeps before it loses every further one (a full FIFO), until
+  // something outside the script changes that; kKeepsAll when it never loses any.
+  virtual uint32_t pixels_kept_ahead() const { return kKeepsAll; }
+  // Takes up to `count` words it loses, counted but never made: how many it took (fewer
+  // when it must see a word, such as one at which the readout stops).
+  virtual uint32_t lose_pixels(uint32_t /*count*/) { return 0; }
+};
+
 class ScriptRunner {
  public:
-  using PixelSink = std::function<void(uint16_t word)>;
-
-  ScriptRunner(CcdModel& ccd, PixelSink sink) : ccd_(ccd), sink_(std::move(sink)) {}
+  // `sink` outlives the runner.
+  ScriptRunner(CcdModel& ccd, PixelSink& sink) : ccd_(ccd), sink_(sink) {}
 
   // Starts `words` (24-bit script words) at time t.
-  void start(platform::MicroTime t, std::vector<uint32_t> words, const ScriptSettings& settings);
+  void start(platform::MicroTime t, const std::vector<uint32_t>& words,
+             const ScriptSettings& settings);
   void stop() { running_ = false; }
   // As built: no script, none run yet (the words' storage is kept).
   void power_on_reset();
@@ -103,6 +117,7 @@ class ScriptRunner {
   void end_loop();
   void skip_loop_body();
   void next_operation() { begin_operation(due_); }
+  bool pass_lost_conversions(platform::MicroTime now);
 
   struct Loop {
     size_t body;         // index of the loop body's first word
@@ -111,7 +126,8 @@ class ScriptRunner {
   static constexpr size_t kMaxLoopDepth = 8;
 
   CcdModel& ccd_;
-  PixelSink sink_;
+  PixelSink& sink_;
+  uint64_t pixels_given_ = 0;  // words handed to the sink so far
   std::vector<uint32_t> words_;
   ScriptSettings settings_;
   bool running_ = false;
