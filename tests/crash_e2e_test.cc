@@ -28,8 +28,7 @@ constexpr long kMinutesBetweenRuns = 3;
 
 TEST_F(CrashProgramTest, KillsAtRandomMomentsLoseAndDamageNothing) {
   const long kills = env_number("QX_CRASH_KILLS", 40);
-  const unsigned seed = static_cast<unsigned>(env_number("QX_CRASH_SEED", std::random_device{}()));
-  RecordProperty("seed", std::to_string(seed));
+  const unsigned seed = random_seed("QX_CRASH_SEED");
   SCOPED_TRACE("QX_CRASH_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_ms(50, 1500);

@@ -61,8 +61,7 @@ std::string draw_faults(std::mt19937& random, int& count) {
 TEST_F(FaultNightsTest, EachNightReportsItsFaultsAndLosesNothing) {
   const long nights = env_number("QX_FAULT_NIGHTS", 2);
   const long minutes = env_number("QX_FAULT_NIGHT_MINUTES", 20);
-  const unsigned seed = static_cast<unsigned>(env_number("QX_FAULT_SEED", std::random_device{}()));
-  RecordProperty("seed", std::to_string(seed));
+  const unsigned seed = random_seed("QX_FAULT_SEED");
   SCOPED_TRACE("QX_FAULT_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   write_file("SCRIPTS/night",

@@ -8,7 +8,8 @@
 // a day is used twice, the data file is one whole record whose counters lie beyond the
 // numbers of its day on disk, and the logs, as the station finds them at its next start
 // (a torn end cut off), hold whole lines and records. QX_POWER_CUTS and QX_POWER_SEED set
-// the number of cuts (30) and the random seed (a fresh one, printed).
+// the number of cuts (30) and the random seed (a fresh one, printed). A fixed case cuts the
+// very first start before it made its data file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,8 +47,7 @@ class PowerCutTest : public SiteTest {
 
 TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
   const long cuts = env_number("QX_POWER_CUTS", 30);
-  const unsigned seed = static_cast<unsigned>(env_number("QX_POWER_SEED", std::random_device{}()));
-  RecordProperty("seed", std::to_string(seed));
+  const unsigned seed = random_seed("QX_POWER_SEED");
   SCOPED_TRACE("QX_POWER_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   // Most cuts come within the first images of a run, some while it is well under way.
@@ -85,6 +85,25 @@ TEST_F(PowerCutTest, CutsAtRandomMomentsLoseAndDamageNothing) {
   }
   RecordProperty("runs", std::to_string(runs));
   RecordProperty("images", images_);
+  EXPECT_GT(images_, 0);
+}
+
+// The station's very first start loses power at its first disk operation, before it made
+// its data file: the next start makes one and files its images as on any night.
+TEST_F(PowerCutTest, CutBeforeTheFirstDataFileLeavesAStationThatStartsAgain) {
+  write_file("SCRIPTS/obs", kObservingSession);
+  Files before = station_files(true);
+  for (const char* cut : {"disk.power_cut.after = 1\n", "disk.power_cut.after = 1200\n"}) {
+    SCOPED_TRACE(cut);
+    use_settings(cut, night_run_start(0, kMinutesBetweenRuns).c_str());
+    {
+      PtySession station("qx", {"-X", "obs"}, env());
+      EXPECT_EQ(station.wait_exit(300), platform::kPowerCutExitStatus) << station.screen();
+    }
+    const Files after = station_files(true);
+    check_after_cut(before, after);
+    before = after;
+  }
   EXPECT_GT(images_, 0);
 }
 

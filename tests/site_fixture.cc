@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 
 #include "platform/clock.h"
@@ -63,6 +65,14 @@ std::string night_run_start(long run, long step_minutes) {
 long env_number(const char* name, long fallback) {
   const char* text = std::getenv(name);
   return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+unsigned random_seed(const char* variable) {
+  const auto seed = static_cast<unsigned>(env_number(variable, std::random_device{}()));
+  testing::Test::RecordProperty("seed", std::to_string(seed));
+  std::printf("%s=%u\n", variable, seed);
+  std::fflush(stdout);
+  return seed;
 }
 
 void SiteTest::SetUp() {

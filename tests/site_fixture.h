@@ -103,5 +103,9 @@ constexpr size_t kSessionImageBytes = 131584;
 
 // The number in environment variable `name`, or `fallback` when it is unset.
 long env_number(const char* name, long fallback);
+// The seed of a randomized test: the environment variable's value, or a fresh one. It is
+// recorded as the test's property "seed" and printed as "NAME=SEED", so a run that fails in
+// any way (an exception, a crash) shows how to replay it.
+unsigned random_seed(const char* variable);
 
 }  // namespace qx_test
