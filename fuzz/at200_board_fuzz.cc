@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <vector>
 
 #include "camera/at200.h"
 #include "camera/cameras.h"
@@ -84,10 +83,13 @@ void step(ByteStream& in, platform::Machine& m) {
     case 4:
       qx_fuzz::observe(platform::in16(port));
       break;
-    case 5: {
-      std::vector<uint16_t> words(in.next16() % kMaxBlock + 1);
-      platform::in16_block(port, words.data(), words.size());
-      for (uint16_t word : words) qx_fuzz::observe(word);
+    case 5: {  // the block's words observed as one value, folded here at a word's cost
+      static uint16_t words[kMaxBlock];
+      const size_t count = in.next16() % kMaxBlock + 1;
+      platform::in16_block(port, words, count);
+      uint64_t folded = count;
+      for (size_t n = 0; n < count; ++n) folded = folded * 0x9E3779B97F4A7C15ull + words[n];
+      qx_fuzz::observe(folded);
       break;
     }
     case 6:  // up to about 6.5 s

@@ -120,10 +120,12 @@ uint8_t At200Board::read8(uint16_t offset) {
     case kTxMiddle:
       value = static_cast<uint8_t>(regs_.rx >> 8);
       break;
-    case kTxLow:  // reading the low byte completes the transfer
+    case kTxLow:  // reading the low byte completes the transfer of a word waiting
       value = static_cast<uint8_t>(regs_.rx);
-      regs_.rxdf = false;
-      host_moved_ = true;
+      if (regs_.rxdf) {
+        regs_.rxdf = false;
+        host_moved_ = true;
+      }
       break;
   }
   catch_up_flags();

@@ -275,11 +275,12 @@ void CcdModel::add_to_imaging_cells(float charge) {
 // Puts the imaging cells' even charge into register_, before the cells are taken apart.
 void CcdModel::spread_imaging_charge() {
   imaging_cells_even_ = false;
+  if (imaging_charge_ == 0) return;  // the cells are as empty as they were
   const int first = (register_start_ + kPrescan) % kRegisterCells;
   const int before_wrap = std::min(kColumns, kRegisterCells - first);
   std::fill_n(&register_[first], before_wrap, imaging_charge_);
   std::fill_n(&register_[0], kColumns - before_wrap, imaging_charge_);
-  if (imaging_charge_ != 0) empty_tail_ = std::min(empty_tail_, kPrescan);
+  empty_tail_ = std::min(empty_tail_, kPrescan);
 }
 
 // The first `n` cells have left the register at its output; empty cells follow at its end.
@@ -318,9 +319,11 @@ void CcdModel::serial_discard(int cells) {
   const int n = std::min(cells, kRegisterCells);
   if (n <= 0) return;
   settle_imaging_cells();
-  const int before_wrap = std::min(n, kRegisterCells - register_start_);
-  std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-  std::fill_n(&register_[0], n - before_wrap, 0.0f);
+  if (empty_tail_ < kRegisterCells) {  // else every cell is empty already
+    const int before_wrap = std::min(n, kRegisterCells - register_start_);
+    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
+    std::fill_n(&register_[0], n - before_wrap, 0.0f);
+  }
   cells_out(n);
 }
 
@@ -350,10 +353,12 @@ void CcdModel::convert_unseen(int binning, uint32_t count) {
   if (count == 0) return;
   settle_imaging_cells();
   const uint64_t cells = uint64_t(std::max(binning, 1)) * count;
-  const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
-  const int before_wrap = std::min(emptied, kRegisterCells - register_start_);
-  std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-  std::fill_n(&register_[0], emptied - before_wrap, 0.0f);
+  if (empty_tail_ < kRegisterCells) {
+    const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
+    const int before_wrap = std::min(emptied, kRegisterCells - register_start_);
+    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
+    std::fill_n(&register_[0], emptied - before_wrap, 0.0f);
+  }
   cells_out(cells);
   if (electronics_.noise) skip_gaussians(count);
 }

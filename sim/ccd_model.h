@@ -131,8 +131,8 @@ class CcdModel {
   size_t line_sums_made_ = 0;
   float register_[kRegisterCells] = {};  // a ring: cell 0 at register_start_
   int register_start_ = 0;
-  // Cells kRegisterCells - empty_tail_ and on hold no charge (the imaging cells are
-  // kPrescan to kPrescan + kColumns - 1).
+  // Cells kRegisterCells - empty_tail_ and on hold no charge in register_ (the imaging
+  // cells, kPrescan to kPrescan + kColumns - 1, may hold an even charge kept aside).
   int empty_tail_ = kRegisterCells;
   // While set, the imaging cells all hold imaging_charge_, whatever register_ says: empty
   // lines moved into empty cells add the same to each, in one go.
