@@ -283,6 +283,16 @@ void CcdModel::spread_imaging_charge() {
   empty_tail_ = std::min(empty_tail_, kPrescan);
 }
 
+// The same before the first `cells` cells leave the register unseen: when they take every
+// imaging cell, the even charge goes with them (register_ holds none there).
+void CcdModel::settle_before_taking(uint64_t cells) {
+  if (imaging_cells_even_ && cells >= uint64_t{kPrescan + kColumns}) {
+    imaging_cells_even_ = false;
+    return;
+  }
+  settle_imaging_cells();
+}
+
 // The first `n` cells have left the register at its output; empty cells follow at its end.
 void CcdModel::cells_out(uint64_t n) {
   const uint64_t start = uint64_t(register_start_) + n;
@@ -318,7 +328,7 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
 void CcdModel::serial_discard(int cells) {
   const int n = std::min(cells, kRegisterCells);
   if (n <= 0) return;
-  settle_imaging_cells();
+  settle_before_taking(uint64_t(n));
   if (empty_tail_ < kRegisterCells) {  // else every cell is empty already
     const int before_wrap = std::min(n, kRegisterCells - register_start_);
     std::fill_n(&register_[register_start_], before_wrap, 0.0f);
@@ -351,8 +361,8 @@ uint16_t CcdModel::convert(int binning) {
 
 void CcdModel::convert_unseen(int binning, uint32_t count) {
   if (count == 0) return;
-  settle_imaging_cells();
   const uint64_t cells = uint64_t(std::max(binning, 1)) * count;
+  settle_before_taking(cells);
   if (empty_tail_ < kRegisterCells) {
     const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
     const int before_wrap = std::min(emptied, kRegisterCells - register_start_);

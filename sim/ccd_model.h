@@ -104,6 +104,7 @@ class CcdModel {
     if (imaging_cells_even_) spread_imaging_charge();
   }
   void spread_imaging_charge();
+  void settle_before_taking(uint64_t cells);
   void cells_out(uint64_t n);
   double gaussian();
   void skip_gaussians(uint64_t count);

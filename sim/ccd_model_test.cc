@@ -206,7 +206,7 @@ TEST_F(CcdModelTest, EmptyLinesGiveWhatLinesLitWithNothingGive) {
     for (int round = 0; round < 40; ++round) {
       t += 3000 + 97 * round;
       ccd.parallel_shift(t, 1 + round % 5);
-      ccd.serial_discard(round % 7 == 0 ? 600 : round * 13 % 40);
+      ccd.serial_discard(round % 7 == 0 ? 600 : round * 137 % 541);
       for (int n = 0; n < 100 + 11 * round; ++n) out.push_back(ccd.convert(1 + round % 3));
       if (round % 9 == 4) ccd.parallel_shift(t + 50, 700);
     }
@@ -230,7 +230,7 @@ TEST_F(CcdModelTest, ConversionsUnseenLeaveWhatConversionsLeave) {
     uint32_t before, unseen;  // conversions before (an odd number leaves a spare noise value)
   };
   for (Case c : {Case{1, 0, 1}, Case{1, 1, 1}, Case{2, 3, 40}, Case{1, 0, 129}, Case{3, 5, 100'000},
-                 Case{600, 2, 7}, Case{1, 1, 4'000'001}}) {
+                 Case{600, 2, 7}, Case{2, 0, 300}, Case{1, 0, 500}, Case{1, 1, 4'000'001}}) {
     SCOPED_TRACE(testing::Message() << c.binning << " " << c.before << " " << c.unseen);
     auto after = [&](bool seen) {
       CcdModel ccd(1, head_);
