@@ -57,10 +57,27 @@ void ScriptRunner::advance_to(platform::MicroTime now) {
   while (running_ && due_ <= now) {
     if (conversions_left_ > 1) {
       if (!losing_from) losing_from = pixels_given_ + sink_.pixels_kept_ahead();
-      if (pixels_given_ >= *losing_from && pass_lost_conversions(now)) continue;
+      if (pixels_given_ < *losing_from ? convert_due(now, *losing_from - pixels_given_)
+                                       : pass_lost_conversions(now))
+        continue;
     }
     finish_operation();
   }
+}
+
+// The conversions of the run under way that are due by `now`, at most `limit` of them
+// and all but the run's last (which ends the operation as usual), one after the other.
+// False when there were none.
+bool ScriptRunner::convert_due(platform::MicroTime now, uint64_t limit) {
+  const uint32_t due = static_cast<uint32_t>(
+      std::min<uint64_t>({conversions_due(now), conversions_left_ - 1, limit}));
+  for (uint32_t n = 0; n < due && running_; ++n) {  // a readout that stops ends them
+    ++pixels_given_;
+    sink_.take_pixel(ccd_.convert(serial_binning_));
+    --conversions_left_;
+    due_ += settings_.pixel_period;
+  }
+  return due > 0;
 }
 
 // The conversions of the run under way that are due by `now` and whose words the sink

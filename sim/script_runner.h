@@ -117,6 +117,7 @@ class ScriptRunner {
   void end_loop();
   void skip_loop_body();
   void next_operation() { begin_operation(due_); }
+  bool convert_due(platform::MicroTime now, uint64_t limit);
   bool pass_lost_conversions(platform::MicroTime now);
 
   struct Loop {
