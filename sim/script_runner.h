@@ -1,6 +1,7 @@
 // Runs a camera operation script for the DSP in machine time. Each operation takes the
 // time its clocking needs and acts on the CCD when that time has come; each conversion
-// hands its word to the pixel sink at the moment the conversion ends. The runner is
+// hands its word to the pixel sink at the moment the conversion ends (a word the sink
+// would lose is counted instead, its conversion made without it). The runner is
 // advanced lazily to the current time by whoever looks at the board.
 #pragma once
 
