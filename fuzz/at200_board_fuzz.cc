@@ -44,8 +44,8 @@ class ByteStream {
 };
 
 // Machine time an input may let pass in all: a whole frame's readout and an exposure fit,
-// while a run of long pauses over a script that converts without end would take the host
-// minutes (the DSP makes every conversion, read or not).
+// while a run of long pauses over a script that loops without end would take the host
+// minutes (the DSP carries out every operation, and converts every word the FIFO keeps).
 constexpr platform::MicroTime kMachineTimeBudget = 10'000'000;
 platform::MicroTime g_run_end = 0;  // of the run under way
 
