@@ -128,7 +128,7 @@ uint8_t At200Board::read8(uint16_t offset) {
       }
       break;
   }
-  catch_up_flags();
+  if (host_moved_) serve_dsp();  // caught up with time above: only the host's doing is new
   return value;
 }
 
@@ -168,7 +168,7 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
       host_moved_ = true;
       break;
   }
-  catch_up();
+  if (host_moved_) serve_dsp();  // caught up with time above: only the host's doing is new
 }
 
 uint16_t At200Board::read16(uint16_t offset) {
