@@ -285,6 +285,10 @@ uint32_t At200Board::pixels_kept_ahead() const {
   return static_cast<uint32_t>(PixelFifo::kCapacity - fifo_.count());
 }
 
+void At200Board::take_pixels(const uint16_t* words, uint32_t count) {
+  for (uint32_t n = 0; n < count; ++n) fifo_.push(words[n]);  // the FIFO runs, with room
+}
+
 uint32_t At200Board::lose_pixels(uint32_t count) { return pixels_kept_ahead() == 0 ? count : 0; }
 
 std::optional<int> At200Board::pending_command() {

@@ -99,6 +99,7 @@ class At200Board : public platform::PortDevice, private DspHostPort, private Pix
   // or has filled.
   void take_pixel(uint16_t word) override;
   uint32_t pixels_kept_ahead() const override;
+  void take_pixels(const uint16_t* words, uint32_t count) override;
   uint32_t lose_pixels(uint32_t count) override;
 
   platform::Machine& machine_;

@@ -66,6 +66,17 @@ void DspFirmware::take_pixel(uint16_t word) {
   state_ = State::kFrozen;
 }
 
+// The board's, short of the word at which a readout stops.
+uint32_t DspFirmware::pixels_kept_ahead() const {
+  const uint32_t kept = sink_.pixels_kept_ahead();
+  return words_until_stop_ > 0 ? std::min(kept, words_until_stop_ - 1) : kept;
+}
+
+void DspFirmware::take_pixels(const uint16_t* words, uint32_t count) {
+  sink_.take_pixels(words, count);
+  if (words_until_stop_ > 0) words_until_stop_ -= count;  // short of its word
+}
+
 uint32_t DspFirmware::lose_pixels(uint32_t count) {
   if (words_until_stop_ > 0) count = std::min(count, words_until_stop_ - 1);
   const uint32_t lost = count > 0 ? sink_.lose_pixels(count) : 0;

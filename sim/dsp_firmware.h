@@ -123,7 +123,8 @@ class DspFirmware : private PixelSink {
   // PixelSink, for the script runner: the words on their way to the board, which the
   // readout fault counts (it stops at its word, after handing it over).
   void take_pixel(uint16_t word) override;
-  uint32_t pixels_kept_ahead() const override { return sink_.pixels_kept_ahead(); }
+  uint32_t pixels_kept_ahead() const override;
+  void take_pixels(const uint16_t* words, uint32_t count) override;
   uint32_t lose_pixels(uint32_t count) override;
 
   DspHostPort& port_;

@@ -66,18 +66,24 @@ void ScriptRunner::advance_to(platform::MicroTime now) {
 }
 
 // The conversions of the run under way that are due by `now`, at most `limit` of them
-// and all but the run's last (which ends the operation as usual), one after the other.
-// False when there were none.
+// (words the sink keeps) and all but the run's last (which ends the operation as usual),
+// their words handed over a batch at a time. False when there were none.
 bool ScriptRunner::convert_due(platform::MicroTime now, uint64_t limit) {
-  const uint32_t due = static_cast<uint32_t>(
+  constexpr uint32_t kBatch = 256;
+  uint32_t due = static_cast<uint32_t>(
       std::min<uint64_t>({conversions_due(now), conversions_left_ - 1, limit}));
-  for (uint32_t n = 0; n < due && running_; ++n) {  // a readout that stops ends them
-    ++pixels_given_;
-    sink_.take_pixel(ccd_.convert(serial_binning_));
-    --conversions_left_;
-    due_ += settings_.pixel_period;
+  if (due == 0) return false;
+  uint16_t words[kBatch];
+  while (due > 0) {
+    const uint32_t n = std::min(due, kBatch);
+    ccd_.convert_words(serial_binning_, n, words);
+    pixels_given_ += n;
+    conversions_left_ -= n;
+    due_ += platform::MicroTime{n} * settings_.pixel_period;
+    due -= n;
+    sink_.take_pixels(words, n);
   }
-  return due > 0;
+  return true;
 }
 
 // The conversions of the run under way that are due by `now` and whose words the sink

@@ -60,9 +60,14 @@ class PixelSink {
 
   virtual ~PixelSink() = default;
   virtual void take_pixel(uint16_t word) = 0;
-  // How many more words it keeps before it loses every further one (a full FIFO), until
-  // something outside the script changes that; kKeepsAll when it never loses any.
+  // How many more words it simply keeps, as they come, until something outside the script
+  // changes that (past them it loses words, as a full FIFO does, or must see each, as at
+  // the word where a readout stops); kKeepsAll when it keeps every word.
   virtual uint32_t pixels_kept_ahead() const { return kKeepsAll; }
+  // `count` words in a row, no more than pixels_kept_ahead() said: as so many take_pixel().
+  virtual void take_pixels(const uint16_t* words, uint32_t count) {
+    for (uint32_t n = 0; n < count; ++n) take_pixel(words[n]);
+  }
   // Takes up to `count` words it loses, counted but never made: how many it took (fewer
   // when it must see a word, such as one at which the readout stops).
   virtual uint32_t lose_pixels(uint32_t /*count*/) { return 0; }
