@@ -253,20 +253,42 @@ void CcdModel::line_into_register(float* well, float dark, int column, int from,
   }
 }
 
-// The same for an empty line, whose wells each add `charge`.
-void CcdModel::add_to_imaging_cells(float charge) {
+// The same for empty lines, one after the other, whose wells each add charges[i]. Each
+// cell takes them in turn, and cells that hold the same charge end with the same: each
+// charge found among the cells is carried through the lines once.
+void CcdModel::add_to_imaging_cells(const float* charges, int lines) {
+  if (lines == 0) return;
   const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
+  auto carried = [&](float charge) {
+    for (int n = 0; n < lines; ++n) charge = std::min(charge + charges[n], capacity);
+    return charge;
+  };
   if (!imaging_cells_even_ && empty_tail_ >= kRegisterCells - kPrescan) {
     imaging_cells_even_ = true;  // all empty
     imaging_charge_ = 0;
   }
   if (imaging_cells_even_) {
-    imaging_charge_ = std::min(imaging_charge_ + charge, capacity);
+    imaging_charge_ = carried(imaging_charge_);
     return;
   }
+  constexpr int kKept = 16;  // charges remembered with what they become
+  uint32_t before[kKept];
+  float after[kKept];
+  int known = 0;
   const int first = (register_start_ + kPrescan) % kRegisterCells;
   for (int n = 0, cell = first; n < kColumns; ++n) {
-    register_[cell] = std::min(register_[cell] + charge, capacity);
+    const auto bits = std::bit_cast<uint32_t>(register_[cell]);
+    int k = 0;
+    while (k < known && before[k] != bits) ++k;
+    if (k < known) {
+      register_[cell] = after[k];
+    } else {
+      register_[cell] = carried(register_[cell]);
+      if (known < kKept) {
+        before[known] = bits;
+        after[known++] = register_[cell];
+      }
+    }
     if (++cell == kRegisterCells) cell = 0;
   }
   empty_tail_ = std::min(empty_tail_, kPrescan);
@@ -303,11 +325,15 @@ void CcdModel::cells_out(uint64_t n) {
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
   end_light_spell(t);
   const float full = static_cast<float>(electronics_.full_well_e);
+  float empty_lines[kLines];  // what the wells of each empty line in a row add, in turn
+  int empty = 0;
   // Past kLines shifts only empty lines move down.
   for (int shift = 0; shift < std::min(lines, kLines); ++shift) {
     if (shutter_open_) expose_row(bottom_);
     const float dark = take_dark(0, t);
     if (row_used_[size_t(bottom_)]) {
+      add_to_imaging_cells(empty_lines, empty);
+      empty = 0;
       settle_imaging_cells();
       float* well = ring_row(bottom_);
       const int first = (register_start_ + kPrescan) % kRegisterCells;
@@ -317,12 +343,13 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
       row_used_[size_t(bottom_)] = false;  // it left empty
       empty_tail_ = std::min(empty_tail_, kPrescan);
     } else {  // an empty line: each well gives what line_into_register takes from an empty one
-      add_to_imaging_cells(std::min(0.0f + dark, full));
+      empty_lines[empty++] = std::min(0.0f + dark, full);
     }
     exposed_until_[size_t(bottom_)] = spells_;  // the empty line entering at the top
     bottom_ = (bottom_ + 1) % kLines;
     ++shifts_in_spell_;
   }
+  add_to_imaging_cells(empty_lines, empty);
 }
 
 void CcdModel::serial_discard(int cells) {

@@ -103,7 +103,7 @@ class CcdModel {
   const double* line_sums(int step);
   float take_dark(int line, platform::MicroTime t);
   void line_into_register(float* well, float dark, int column, int from, int n);
-  void add_to_imaging_cells(float charge);
+  void add_to_imaging_cells(const float* charges, int lines);
   void settle_imaging_cells() {
     if (imaging_cells_even_) spread_imaging_charge();
   }
