@@ -49,7 +49,9 @@ class ByteStream {
 constexpr platform::MicroTime kMachineTimeBudget = 10'000'000;
 platform::MicroTime g_run_end = 0;  // of the run under way
 
-void let_time_pass(platform::Machine& m, platform::MicroTime span) {
+// Not counted for coverage (fuzz/coverage_ignore.txt): its loop makes an idle jump for every
+// step of a script and tells the fuzzer nothing.
+[[gnu::noinline]] void let_time_pass(platform::Machine& m, platform::MicroTime span) {
   const platform::MicroTime end = std::min(m.clock.now() + span, g_run_end);
   while (m.clock.now() < end) m.idle_jump();
 }
