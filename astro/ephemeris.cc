@@ -9,7 +9,10 @@
 #include <libnova/solar.h>
 #include <libnova/transform.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace astro {
 
@@ -35,16 +38,42 @@ Horizontal to_horizontal(ln_equ_posn j2000, const Site& site, double jd) {
   return Horizontal{hrz.alt, std::fmod(hrz.az + 180.0, 360.0)};
 }
 
-}  // namespace
+// The last few answers of a function of an instant (and a site), looked up by the exact bits
+// of what was asked. The moon's place takes libnova's full lunar series, about a millisecond
+// and a half; the status file and the moon command ask for the same second again, and so
+// does every station started at the same instant. Per thread: the data tools work on
+// several files at once.
+template <typename Answer>
+class RecentAnswers {
+ public:
+  template <typename Work>
+  Answer get(const Site& site, UtSeconds t, Work work) {
+    const Key key{std::bit_cast<uint64_t>(site.latitude), std::bit_cast<uint64_t>(site.longitude),
+                  std::bit_cast<uint64_t>(site.elevation), t};
+    for (const Entry& e : entries_)
+      if (e.known && e.key == key) return e.answer;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e = Entry{key, work(), true};
+    return e.answer;
+  }
 
-Horizontal sun_position(const Site& site, UtSeconds t) {
-  const double jd = julian_day(t);
-  ln_equ_posn sun;
-  ln_get_solar_equ_coords(jd, &sun);
-  return to_horizontal(sun, site, jd);
-}
+ private:
+  struct Key {
+    uint64_t latitude, longitude, elevation;
+    UtSeconds t;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key{};
+    Answer answer{};
+    bool known = false;
+  };
+  std::array<Entry, 8> entries_{};
+  size_t next_ = 0;
+};
 
-Horizontal moon_position(const Site& site, UtSeconds t) {
+Horizontal worked_moon_position(const Site& site, UtSeconds t) {
   const double jd = julian_day(t);
   ln_equ_posn moon;
   ln_get_lunar_equ_coords(jd, &moon);
@@ -57,7 +86,24 @@ Horizontal moon_position(const Site& site, UtSeconds t) {
   return to_horizontal(moon, site, jd);
 }
 
-double moon_illumination(UtSeconds t) { return ln_get_lunar_disk(julian_day(t)); }
+}  // namespace
+
+Horizontal sun_position(const Site& site, UtSeconds t) {
+  const double jd = julian_day(t);
+  ln_equ_posn sun;
+  ln_get_solar_equ_coords(jd, &sun);
+  return to_horizontal(sun, site, jd);
+}
+
+Horizontal moon_position(const Site& site, UtSeconds t) {
+  thread_local RecentAnswers<Horizontal> recent;
+  return recent.get(site, t, [&] { return worked_moon_position(site, t); });
+}
+
+double moon_illumination(UtSeconds t) {
+  thread_local RecentAnswers<double> recent;
+  return recent.get(Site{}, t, [t] { return ln_get_lunar_disk(julian_day(t)); });
+}
 
 double local_sidereal_degrees(const Site& site, UtSeconds t) {
   const double degrees =

@@ -90,6 +90,37 @@ TEST(EphemerisTest, SunAndMoonAsAstropyHasThemWithinATenthOfADegree) {
   RecordProperty("largest_moon_lit_difference", std::to_string(worst_lit));
 }
 
+// The moon is kept for the instants and sites asked last: asked again, at another site at
+// the same instant, or after more instants than are kept, it is the moon of what was asked.
+// (Within a billionth of a degree: libnova reuses its nutation for nearby instants, so the
+// last bits of its answers depend on what it was asked before.)
+TEST(EphemerisTest, TheMoonAskedAgainIsTheMoonOfWhatWasAsked) {
+  const Reference ref = read_reference();
+  const Site north = ref.sites.begin()->second;
+  const Site south = ref.sites.rbegin()->second;
+  ASSERT_NE(north, south);
+  struct Asked {
+    Horizontal north, south;
+    double lit;
+  };
+  std::vector<Asked> first;
+  for (const auto& p : ref.positions)
+    first.push_back({moon_position(north, p.t), moon_position(south, p.t), moon_illumination(p.t)});
+  constexpr double kSame = 1e-9;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < ref.positions.size(); ++i) {
+      const UtSeconds t = ref.positions[i].t;
+      SCOPED_TRACE(std::to_string(t));
+      EXPECT_GT(std::fabs(first[i].north.altitude - first[i].south.altitude), 1);
+      EXPECT_NEAR(moon_position(south, t).altitude, first[i].south.altitude, kSame);
+      EXPECT_NEAR(moon_position(north, t).azimuth, first[i].north.azimuth, kSame);
+      EXPECT_NEAR(moon_position(north, t).altitude, first[i].north.altitude, kSame);
+      EXPECT_NEAR(moon_illumination(t), first[i].lit, kSame);
+      EXPECT_GT(std::fabs(moon_illumination(t + 6 * 3600) - first[i].lit), 1e-3);
+    }
+  }
+}
+
 // A night's times within a minute of astropy's, and the same "never" answers.
 TEST(EphemerisTest, DuskAndDawnAsAstropyHasThem) {
   const Reference ref = read_reference();

@@ -4,8 +4,11 @@
 #include "display/view_command.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "camera/cameras.h"
 #include "display/bottom_line.h"
@@ -28,6 +31,7 @@ namespace {
 constexpr size_t kDisplayBufferBytes = 65536;
 constexpr int kHistogramBins = 256;
 constexpr uint8_t kFrameColour = 163;
+constexpr size_t kPixelValues = 0x4000;  // a pixel's 14 bits
 
 struct CameraView {
   uint8_t buffer[kDisplayBufferBytes];
@@ -82,21 +86,31 @@ void reduce(int c) {
   if (exp.pbin != b || (b != 1 && b != 2 && b != 4)) binning_fatal();
   int width = exp.cols / exp.sbin;
   int height = exp.rows / exp.pbin;
-  misc.pixel_min = 32767;
-  misc.pixel_max = 0;
-
   const auto* window = reinterpret_cast<const uint16_t*>(image::ems_window(0));
+  // The pixels of the field are those whose mask bit is set, taken eight at a time;
+  // the lowest and highest values among them come from which values were seen.
+  const std::span<const uint8_t> mask = station::view_mask(width);
+  const uint32_t masked = static_cast<uint32_t>(mask.size()) * 8;
+  std::array<bool, kPixelValues> seen{};
   int pages = 32 / (b * b);
   for (int p = 0; p < pages; ++p) {
     image::ems_map(0, misc.ems_handle, static_cast<uint16_t>(p));
-    for (uint32_t k = 0; k < image::kEmsPageWords; ++k) {
-      if (!station::view_mask_selects(p * image::kEmsPageWords + k, width)) continue;
-      int16_t u = static_cast<int16_t>(window[k] & 0x3FFF);
-      ++view.histogram[u / 64];
-      misc.pixel_min = std::min(misc.pixel_min, u);
-      misc.pixel_max = std::max(misc.pixel_max, u);
+    const uint32_t first = static_cast<uint32_t>(p) * image::kEmsPageWords;
+    if (first >= masked) continue;
+    const uint8_t* page_mask = mask.data() + first / 8;
+    const uint32_t bytes = std::min(image::kEmsPageWords, masked - first) / 8;
+    for (uint32_t byte = 0; byte < bytes; ++byte) {
+      for (unsigned bits = page_mask[byte]; bits != 0; bits &= bits - 1) {
+        const uint16_t u = window[byte * 8 + std::countr_zero(bits)] & 0x3FFF;
+        ++view.histogram[u / 64];
+        seen[u] = true;
+      }
     }
   }
+  const auto lowest = std::find(seen.begin(), seen.end(), true);
+  const auto highest = std::find(seen.rbegin(), seen.rend(), true);
+  misc.pixel_min = lowest == seen.end() ? 32767 : static_cast<int16_t>(lowest - seen.begin());
+  misc.pixel_max = highest == seen.rend() ? 0 : static_cast<int16_t>(seen.rend() - highest - 1);
 
   int t = misc.pixel_max & 0x3FFF;
   int16_t shift = 0;

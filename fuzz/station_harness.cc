@@ -4,9 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,9 +88,22 @@ RunEnd guarded(const std::function<void()>& code, bool with_budget) {
   return end;
 }
 
+// The scratch directory, open for the *at calls that name its files.
+int scratch_fd() {
+  static const int fd = [] {
+    const int dir = ::open(scratch_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      std::perror(("fuzz harness: " + scratch_dir()).c_str());
+      std::abort();
+    }
+    return dir;
+  }();
+  return fd;
+}
+
 void write_scratch_file(const std::string& name, const std::string& content) {
-  const std::string path = scratch_dir() + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd =
+      ::openat(scratch_fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   bool whole = fd >= 0;
   for (size_t done = 0; whole && done < content.size();) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -99,47 +112,58 @@ void write_scratch_file(const std::string& name, const std::string& content) {
   }
   if (fd >= 0) close(fd);
   if (!whole) {
-    std::perror(("fuzz harness: " + path).c_str());
+    std::perror(("fuzz harness: " + scratch_dir() + name).c_str());
     std::abort();
   }
 }
 
-// Whether the file at `path` holds exactly `content`.
-bool holds(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Whether the scratch directory's entry `name` is a plain file holding exactly `content`
+// (a directory or a link is not).
+bool holds(const std::string& name, const std::string& content) {
+  const int fd = ::openat(scratch_fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   std::string bytes(content.size() + 1, '\0');  // one more: a longer file shows as longer
   size_t got = 0;
-  for (ssize_t n;
-       got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+  bool readable = true;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    readable = n >= 0;  // a directory reads as an error
+    if (n <= 0) break;
     got += static_cast<size_t>(n);
+  }
   close(fd);
-  return got == content.size() && bytes.compare(0, got, content) == 0;
+  return readable && got == content.size() && bytes.compare(0, got, content) == 0;
+}
+
+// Removes the scratch directory's entry `name`, file, link or directory with all it holds.
+void remove_entry(const char* name) {
+  if (unlinkat(scratch_fd(), name, 0) == 0 || errno != EISDIR) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_dir() + name, ignored);
 }
 
 // Makes the scratch directory hold exactly `files`. A file already there with the bytes
 // wanted stays: reading it back costs less than making it again, and a run cannot tell.
 void prepare_scratch(const std::map<std::string, std::string>& files) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(scratch_dir().c_str())) {
-    while (const dirent* entry = readdir(dir))
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-        names.emplace_back(entry->d_name);
-    closedir(dir);
+  // The directory's one descriptor reads its entries again from the start.
+  alignas(dirent64) char entries[4096];
+  lseek(scratch_fd(), 0, SEEK_SET);
+  for (ssize_t got; (got = getdents64(scratch_fd(), entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
   }
   std::set<std::string> kept;
   for (const std::string& name : names) {
-    const std::string path = scratch_dir() + name;
-    struct stat st {};
-    const bool found = lstat(path.c_str(), &st) == 0;
     const auto wanted = files.find(name);
-    if (found && S_ISREG(st.st_mode) && wanted != files.end() && holds(path, wanted->second)) {
+    if (wanted != files.end() && holds(name, wanted->second)) {
       kept.insert(name);
-    } else if (found && S_ISDIR(st.st_mode)) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
     } else {
-      unlink(path.c_str());
+      remove_entry(name.c_str());
     }
   }
   for (const auto& [name, content] : files)
@@ -155,15 +179,16 @@ bool keys_in_file(const StationRun& run) { return run.keys_end && !run.keys.empt
 void open_console(const StationRun& run) {
   static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
   static FILE* err = std::getenv("QX_FUZZ_ECHO") ? stderr : out;
+  static const int no_keys = open("/dev/null", O_RDONLY | O_CLOEXEC);  // at its end at once
   static int in_fd = -1, held_open = -1;
   for (int* fd : {&in_fd, &held_open}) {
-    if (*fd >= 0) close(*fd);
+    if (*fd >= 0 && *fd != no_keys) close(*fd);
     *fd = -1;
   }
   if (!run.keys_end && run.keys.empty()) {
     // No input descriptor at all: the console then never has a key, at no host call.
   } else if (run.keys.empty()) {
-    in_fd = open("/dev/null", O_RDONLY);  // input at its end from the start
+    in_fd = no_keys;  // the console only reads it, and finds its end each run
   } else if (run.keys_end) {
     in_fd = open((scratch_dir() + kKeysFile).c_str(), O_RDONLY);
   } else {
@@ -263,19 +288,20 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
 }
 
 sim::StationMachine& build_machine(const StationRun& run) {
-  static std::string reusable_settings;  // those of the machine that runs may share
+  static std::string reusable_settings;       // those of the machine that runs may share,
+  static platform::Settings reusable_parsed;  // as read, none of them looked at yet
   static sim::StationMachine* reusable = nullptr;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
   if (run.models_unmet && reusable && text == reusable_settings) {
-    platform::Machine& m = platform::machine();
-    m.events.clear();
-    m.clock.use_virtual(*platform::parse_civil(run.clock_start.c_str()));
-    check_budget_every(m);
+    platform::Settings settings = reusable_parsed;
+    sim::power_on_reset_unmet_boards(*reusable, settings);
+    check_budget_every(platform::machine());
     return *reusable;
   }
   platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
+  reusable_parsed = settings;
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
   if (!problem.empty()) {

@@ -26,8 +26,9 @@ struct StationRun {
   std::map<std::string, std::string> files;
   std::string keys;      // console input; its end reads as Ctrl-Z
   bool keys_end = true;  // false: after the keys the console waits for more, forever
-  // True when the body meets no device model, only the clock and the DOS services: then
-  // one machine serves every run, its clock set back to the start and no event left over.
+  // True when the body meets no controller board, UART, auxiliary board, interrupt
+  // controller or pulse port: then one machine serves every run, brought back to power-on
+  // (clock, memory, BIOS, EMS driver, display adapter) between them.
   bool models_unmet = false;
 };
 

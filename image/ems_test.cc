@@ -65,6 +65,31 @@ TEST_F(EmsTest, TheFailingMapCallLeavesThePhysicalPageAsItWas) {
   EXPECT_EQ(ems().mapping(0)->logical, 1);
 }
 
+TEST_F(EmsTest, AfterAPowerOnResetTheDriverActsAsAFreshOne) {
+  build_machine("ems.fail_map = 2\n");
+  page_frame = ems_page_frame();
+  // A session as a fresh driver gives it: handles, the failing second map, the bytes.
+  auto session = [] {
+    const int16_t a = ems_alloc(3 * kEmsPageBytes), b = ems_alloc(kEmsPageBytes);
+    const int first = ems_map(1, a, 2), second = ems_map(0, b, 0);
+    const uint8_t seen = ems_window(1)[9];
+    ems_window(1)[9] = 0x42;
+    return std::vector<int>{a, b, first, second, seen};
+  };
+  const std::vector<int> fresh = session();
+  EXPECT_EQ(fresh[3], -1);  // the second map call fails
+  EXPECT_EQ(ems().free_pages(), 60);
+
+  platform::machine().memory.reset();  // what a power-on finds: memory cleared
+  ems().power_on_reset();
+  ems().install();
+  EXPECT_EQ(ems().free_pages(), 64);
+  for (int physical = 0; physical < sim::EmsManager::kPhysicalPages; ++physical)
+    EXPECT_FALSE(ems().mapping(physical).has_value()) << physical;
+  EXPECT_TRUE(ems_present());
+  EXPECT_EQ(session(), fresh);
+}
+
 TEST_F(EmsTest, TwoPhysicalPagesOfOneLogicalPageShowTheSameBytes) {
   page_frame = ems_page_frame();
   int16_t h = ems_alloc(524288);

@@ -20,7 +20,10 @@ int lookup_symbol(const char* text, int token_kind) {
     const Symbol& s = symbol_table[i];
     if (s.type == SYM_FREE) return i;
     if (s.type == SYM_RESERVED) continue;
-    if ((s.type == SYM_STRING) == want_string && std::strcmp(s.name, text) == 0) return i;
+    // The first letters first: most names differ there, and strcmp is a call.
+    if ((s.type == SYM_STRING) == want_string && s.name[0] == text[0] &&
+        std::strcmp(s.name, text) == 0)
+      return i;
   }
   return kSymbolCount;
 }

@@ -34,6 +34,28 @@ int extended_for(char final_byte, const std::string& params) {
 
 }  // namespace
 
+void Console::KeyQueue::pop_front() {
+  if (++next_ == keys_.size()) clear();
+}
+
+void Console::KeyQueue::pop_back() {
+  keys_.pop_back();
+  if (empty()) clear();
+}
+
+void Console::KeyQueue::push_front(int key) {
+  if (next_ > 0) {
+    keys_[--next_] = key;
+  } else {
+    keys_.insert(keys_.begin(), key);
+  }
+}
+
+void Console::KeyQueue::clear() {
+  keys_.clear();
+  next_ = 0;
+}
+
 void Console::open(int in_fd, FILE* out, FILE* err) {
   in_fd_ = in_fd;
   out_ = out;
@@ -48,9 +70,10 @@ void Console::open(int in_fd, FILE* out, FILE* err) {
 
 void Console::pull(int timeout_ms) {
   if (key_source_) {
-    size_t before = keys_.size();
-    key_source_(keys_);
-    if (keys_.size() > before) {
+    std::deque<int> from_source;
+    key_source_(from_source);
+    for (int key : from_source) keys_.push_back(key);
+    if (!from_source.empty()) {
       timeout_ms = 0;
     } else if (timeout_ms < 0 || timeout_ms > kKeySourcePollMs) {
       timeout_ms = kKeySourcePollMs;

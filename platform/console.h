@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -70,6 +71,24 @@ class Console {
   FILE* err() const { return err_; }
 
  private:
+  // Keys first in, first out, in one buffer that only grows: reading it empty frees
+  // nothing, so once the console has held its longest input it allocates nothing more
+  // (a fuzz input that ends with keys unread leaves nothing for the next to free).
+  class KeyQueue {
+   public:
+    bool empty() const { return next_ == keys_.size(); }
+    int front() const { return keys_[next_]; }
+    void pop_front();
+    void pop_back();
+    void push_back(int key) { keys_.push_back(key); }
+    void push_front(int key);
+    void clear();
+
+   private:
+    std::vector<int> keys_;
+    size_t next_ = 0;  // the front
+  };
+
   void pull(int timeout_ms);         // reads what input there is into raw_ / keys_
   void translate(bool input_ended);  // raw bytes to keys
   void echo(int key);
@@ -81,8 +100,8 @@ class Console {
   bool eof_ = false;
   int erase_byte_ = -1;
   std::string raw_;  // terminal bytes not yet translated (a partial escape sequence)
-  std::deque<int> keys_;
-  std::deque<int> line_;  // buffered standard input
+  KeyQueue keys_;
+  KeyQueue line_;  // buffered standard input
   KeySource key_source_;
 };
 

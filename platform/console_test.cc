@@ -94,5 +94,21 @@ TEST_F(PipeConsoleTest, NoKeyIsWaitingAtTheEndOfTheInput) {
   EXPECT_FALSE(console().input_ended());
 }
 
+// A key pushed back is read before the keys already waiting, whether none of them or some
+// have been read; then they come in their order.
+TEST_F(PipeConsoleTest, AKeyPushedBackComesBeforeTheKeysWaiting) {
+  type_keys("abc");
+  ASSERT_TRUE(console().key_waiting());
+  console().push_back('x');
+  EXPECT_EQ(console().read_key(false), 'x');
+  EXPECT_EQ(console().read_key(false), 'a');
+  console().push_back('y');
+  console().push_back('z');
+  std::string read;
+  for (int i = 0; i < 4; ++i) read += static_cast<char>(console().read_key(false));
+  EXPECT_EQ(read, "zybc");
+  EXPECT_FALSE(console().key_waiting());
+}
+
 }  // namespace
 }  // namespace platform

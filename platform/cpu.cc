@@ -32,6 +32,12 @@ void Cpu::take_interrupts() {
   }
 }
 
+void Cpu::power_on_reset() {
+  handlers_.fill(nullptr);
+  if_ = true;
+  in_delivery_ = false;
+}
+
 void Cpu::reset() {
   handlers_.fill(nullptr);
   line_ = nullptr;

@@ -55,6 +55,9 @@ class Cpu {
   bool interrupt_deliverable() const { return if_ && !in_delivery_ && line_ && line_->asserted(); }
 
   void reset();
+  // Power-on, on the same interrupt line: the flag on, no vector taken (the BIOS and the
+  // drivers install theirs again).
+  void power_on_reset();
 
  private:
   void take_interrupts();

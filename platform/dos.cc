@@ -1,6 +1,7 @@
 // DOS date, time, environment and command interpreter.
 #include "platform/dos.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,13 +41,13 @@ int dos_run_command(const std::string& command_line) {
   con_flush();
   std::fflush(stderr);
   terminal_restore();
+  // Spawned rather than forked: a fork copies the station's whole address space only for
+  // the exec to drop it.
   int status = -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(shell.c_str(), shell.c_str(), "-c", command_line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) {
+  const char* argv[] = {shell.c_str(), "-c", command_line.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ) ==
+      0) {
     int ws = 0;
     while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
     }

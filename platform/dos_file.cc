@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -18,14 +22,44 @@ namespace platform {
 
 namespace {
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path, struct stat* st_out = nullptr) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), st_out ? st_out : &st) == 0;
+}
+
+// The directory of the last case-blind look that knew what `dir` was, kept open: a look
+// into the same directory again, known by its device and inode (which the open descriptor
+// keeps from going to another one), reads it from the start without a walk of its path.
+struct LookedAtDirectory {
+  std::mutex mutex;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int fd = -1;
+};
+
+// A descriptor of `dir` to read from its start, and whether the caller closes it.
+// `dir_st`: the lstat of `dir` just made, if any.
+std::pair<int, bool> open_directory(const std::string& dir, const struct stat* dir_st,
+                                    LookedAtDirectory& last) {
+  if (dir_st && S_ISDIR(dir_st->st_mode) && last.fd >= 0 && last.dev == dir_st->st_dev &&
+      last.ino == dir_st->st_ino && lseek(last.fd, 0, SEEK_SET) == 0)
+    return {last.fd, false};
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || !dir_st || fstat(fd, &st) != 0) return {fd, true};
+  if (last.fd >= 0) ::close(last.fd);
+  last.dev = st.st_dev;
+  last.ino = st.st_ino;
+  last.fd = fd;
+  return {fd, false};
 }
 
 // The entry of `dir` whose name equals `name` but for letter case; "" when there is none.
-std::string entry_named(const std::string& dir, const std::string& name) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string entry_named(const std::string& dir, const std::string& name,
+                        const struct stat* dir_st) {
+  static LookedAtDirectory last;
+  std::lock_guard lock(last.mutex);
+  const auto [fd, owned] = open_directory(dir, dir_st, last);
   if (fd < 0) return "";
   std::string found;
   alignas(dirent64) char entries[4096];
@@ -39,7 +73,7 @@ std::string entry_named(const std::string& dir, const std::string& name) {
       at += e->d_reclen;
     }
   }
-  ::close(fd);
+  if (owned) ::close(fd);
   return found;
 }
 
@@ -50,45 +84,67 @@ struct HostPath {
 };
 
 HostPath resolve(std::string_view dos_path) {
-  const bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
-  std::vector<std::string> parts;
+  // `path` is every part joined by '/'. The host path of the first k parts ends where the
+  // separator after part k is (at `root`, the path's start, for none), and a NUL put there
+  // for a moment makes it a C string.
+  HostPath host{dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/", true};
+  std::string& path = host.path;
+  const size_t root = path.size();
+  path.reserve(dos_path.size() + 1);
+  size_t parts = 0;
   for (size_t i = 0; i < dos_path.size();) {
-    size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
-    if (j > i) parts.emplace_back(dos_path.substr(i, j - i));
+    const size_t j = std::min(dos_path.find_first_of("\\/", i), dos_path.size());
+    if (j > i) {
+      if (parts++ > 0) path += '/';
+      path.append(dos_path.substr(i, j - i));
+    }
     i = j + 1;
   }
+  struct stat run_st;  // of the longest run found as written
+  auto prefix_exists = [&](size_t end) {
+    if (end == path.size()) return exists(path, &run_st);
+    const char kept = path[end];
+    path[end] = '\0';
+    const bool found = exists(path, &run_st);
+    path[end] = kept;
+    return found;
+  };
   // The longest leading run of parts that exists as written is found as written, part by
   // part: only the parts after it need a case-blind look at their directory, and none
   // after a part that is missing.
-  auto joined = [&](size_t count) {
-    std::string path = absolute ? "/" : "";
-    for (size_t n = 0; n < count; ++n) path += (n > 0 ? "/" : "") + parts[n];
-    return path;
-  };
-  size_t found = parts.size();
-  HostPath host{joined(found), true};
-  while (found > 0 && !exists(host.path)) host.path = joined(--found);
-  for (size_t n = found; n < parts.size(); ++n) {
-    const std::string dir = host.path.size() > 1 && host.path.back() == '/'
-                                ? host.path.substr(0, host.path.size() - 1)
-                                : host.path;
-    if (!host.path.empty() && host.path.back() != '/') host.path += '/';
-    const std::string& part = parts[n];
+  size_t found = parts, run_end = path.size();
+  while (found > 0 && !prefix_exists(run_end))
+    run_end = --found == 0 ? root : path.rfind('/', run_end - 1);
+  if (found == parts) {
+    if (path.empty()) path = ".";
+    return host;
+  }
+  const std::string rest = path.substr(run_end);  // the parts after the run, '/' first
+  path.resize(run_end);
+  for (size_t n = found, at = found > 0 ? 1 : 0; n < parts; ++n) {
+    const size_t next = std::min(rest.find('/', at), rest.size());
+    const std::string_view part = std::string_view(rest).substr(at, next - at);
+    at = next + 1;
+    const std::string dir =
+        path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    if (!path.empty() && path.back() != '/') path += '/';
     if (!host.exists || part == "." || part == "..") {
-      host.path += part;
-      if (host.exists) host.exists = exists(host.path);
+      path += part;
+      if (host.exists) host.exists = exists(path);
       continue;
     }
     // The first part after the run is known to be missing as written.
-    if (n > found && exists(host.path + part)) {
-      host.path += part;
-      continue;
+    if (n > found) {
+      path += part;
+      if (exists(path)) continue;
+      path.resize(path.size() - part.size());
     }
-    const std::string entry = entry_named(dir, part);
+    const std::string entry =
+        entry_named(dir, std::string(part), n == found && found > 0 ? &run_st : nullptr);
     host.exists = !entry.empty();
-    host.path += host.exists ? entry : part;
+    path += host.exists ? std::string_view(entry) : part;
   }
-  if (host.path.empty()) host.path = ".";
+  if (path.empty()) path = ".";
   return host;
 }
 
@@ -110,16 +166,74 @@ bool sync_directory_of(const std::string& path) {
   return synced;
 }
 
-// `host_path` from the root, links and "." and ".." steps resolved as far as it exists.
-std::string full_host_path(const std::string& host_path) {
+// The real path of an existing `path` (or of the directory holding a new name); nullopt
+// when there is none.
+std::optional<std::string> real_path(const char* path) {
+  char* real = realpath(path, nullptr);
+  if (!real) return std::nullopt;
+  std::string full = real;
+  std::free(real);
+  return full;
+}
+
+// `host_path` from the root, links and "." and ".." steps resolved as far as it exists;
+// `missing` is the errno of a stat of it (0: it exists). The usual case, an existing file
+// or a new name in an existing directory named from the root, costs one host call.
+std::string full_host_path(const std::string& host_path, int missing) {
+  if (missing == 0) {
+    if (std::optional<std::string> full = real_path(host_path.c_str())) return *full;
+  } else if (const size_t slash = host_path.find_last_of('/');
+             (missing == ENOENT || missing == ENOTDIR) && host_path.starts_with('/') &&
+             slash + 1 < host_path.size()) {
+    const std::string name = host_path.substr(slash + 1);
+    if (name != "." && name != "..") {
+      const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+      if (std::optional<std::string> full = real_path(dir.c_str()))
+        return *full + (full->ends_with('/') ? "" : "/") + name;
+    }
+  }
   std::error_code error;
   std::filesystem::path full = std::filesystem::weakly_canonical(host_path, error);
   if (error) full = std::filesystem::absolute(host_path, error).lexically_normal();
   return error ? host_path : full.string();
 }
 
+// Read buffers of closed files, for the next ones: a file opened and read many times over
+// (a log read back, a startup file) does not make a fresh one each time.
+struct SpareBuffers {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<unsigned char[]>> buffers;
+};
+constexpr size_t kSpareBuffers = 8;
+
+SpareBuffers& spare_buffers() {
+  static auto* spare = new SpareBuffers;  // never destroyed: files may close at exit
+  return *spare;
+}
+
 // The new file of a kReplace handle: beside the name, until it takes the name's place.
 constexpr const char* kNewFileSuffix = ".new";
+
+// Where two host paths, each missing (its stat's errno) or there, name entries of one
+// directory spelt the same: the same place exactly when the names are, case-blind. That
+// holds while neither name is a step ("." or "..") and neither entry is a link, which
+// would lead elsewhere; nullopt when it does not.
+std::optional<bool> same_directory_names(const std::string& a, int missing_a, const std::string& b,
+                                         int missing_b) {
+  const size_t slash = a.find_last_of('/');
+  if (slash != b.find_last_of('/') || a.compare(0, slash + 1, b, 0, slash + 1) != 0)
+    return std::nullopt;
+  const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  for (const auto& [path, missing] : {std::pair{&a, missing_a}, std::pair{&b, missing_b}}) {
+    const std::string_view name = std::string_view(*path).substr(name_at);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    struct stat st;
+    const bool plain = missing == 0 ? lstat(path->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)
+                                    : missing == ENOENT || missing == ENOTDIR;
+    if (!plain) return std::nullopt;
+  }
+  return strcasecmp(a.c_str() + name_at, b.c_str() + name_at) == 0;
+}
 
 }  // namespace
 
@@ -128,11 +242,30 @@ std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).
 bool dos_same_file(std::string_view a, std::string_view b) {
   const std::string host_a = dos_host_path(a), host_b = dos_host_path(b);
   struct stat st_a, st_b;
-  if (stat(host_a.c_str(), &st_a) == 0 && stat(host_b.c_str(), &st_b) == 0)
-    return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  const int missing_a = stat(host_a.c_str(), &st_a) == 0 ? 0 : errno;
+  const int missing_b = stat(host_b.c_str(), &st_b) == 0 ? 0 : errno;
+  if (!missing_a && !missing_b) return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   // A name still to be made: where it would be, in DOS's case-blind terms.
-  const std::string full_a = full_host_path(host_a), full_b = full_host_path(host_b);
+  if (std::optional<bool> same = same_directory_names(host_a, missing_a, host_b, missing_b))
+    return *same;
+  const std::string full_a = full_host_path(host_a, missing_a);
+  const std::string full_b = full_host_path(host_b, missing_b);
   return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;
+}
+
+std::unique_ptr<unsigned char[]> DosFile::take_read_buffer() {
+  SpareBuffers& spare = spare_buffers();
+  std::lock_guard lock(spare.mutex);
+  if (spare.buffers.empty()) return std::make_unique_for_overwrite<unsigned char[]>(kBufferBytes);
+  std::unique_ptr<unsigned char[]> buffer = std::move(spare.buffers.back());
+  spare.buffers.pop_back();
+  return buffer;
+}
+
+void DosFile::give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer) {
+  SpareBuffers& spare = spare_buffers();
+  std::lock_guard lock(spare.mutex);
+  if (spare.buffers.size() < kSpareBuffers) spare.buffers.push_back(std::move(buffer));
 }
 
 DosFile::DosFile(int fd, bool text, std::string host_path)
@@ -166,8 +299,9 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   if (truncates) flags &= ~O_TRUNC;
   int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
+  // A directory opens for reading only (for writing the host refuses it with EISDIR).
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode == FileMode::kRead && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return nullptr;
@@ -187,6 +321,7 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
 }
 
 DosFile::~DosFile() {
+  if (buf_) give_back_read_buffer(std::move(buf_));
   ::close(fd_);
   if (new_path_.empty()) return;
   // Never committed: the old file stays.
@@ -196,9 +331,10 @@ DosFile::~DosFile() {
 
 int DosFile::raw_getc() {
   if (buf_pos_ == buf_len_) {
+    if (!buf_) buf_ = take_read_buffer();
     ssize_t n;
     do {
-      n = ::read(fd_, buf_, sizeof buf_);
+      n = ::read(fd_, buf_.get(), kBufferBytes);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return -1;
     buf_len_ = static_cast<size_t>(n);

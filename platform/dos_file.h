@@ -58,6 +58,8 @@ class DosFile {
  private:
   DosFile(int fd, bool text, std::string host_path);
   int raw_getc();
+  static std::unique_ptr<unsigned char[]> take_read_buffer();
+  static void give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer);
 
   int fd_;
   bool text_;
@@ -65,7 +67,9 @@ class DosFile {
   std::string new_path_;  // kReplace: the new file beside the name, until committed
   bool ended_ = false;    // text mode: a Ctrl-Z byte was met
   std::string host_path_;
-  unsigned char buf_[4096];
+  // The read buffer, made at the first read (a file only written to never needs one).
+  static constexpr size_t kBufferBytes = 4096;
+  std::unique_ptr<unsigned char[]> buf_;
   size_t buf_pos_ = 0, buf_len_ = 0;
 };
 

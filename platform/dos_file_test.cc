@@ -66,8 +66,16 @@ TEST_F(DosFileTest, OneFileIsKnownWhateverItsSpelling) {
     EXPECT_EQ(dos_same_file(c.other, logs + "Night.Log"), c.same);
   }
   // Names of files still to be made.
-  EXPECT_TRUE(dos_same_file(logs + "New.Log", scratch() + "LOGS/./new.log"));
+  std::filesystem::create_directory_symlink(scratch() + "Logs", scratch() + "shortcut");
+  for (const std::string& other : {logs + "NEW.LOG", scratch() + "LOGS/./new.log",
+                                   scratch() + "shortcut\\NEW.log", relative + "logs\\new.log"}) {
+    EXPECT_TRUE(dos_same_file(logs + "New.Log", other)) << other;
+    EXPECT_TRUE(dos_same_file(other, logs + "New.Log")) << other;
+  }
   EXPECT_FALSE(dos_same_file(logs + "New.Log", logs + "New2.Log"));
+  EXPECT_FALSE(dos_same_file(logs + "New.Log", logs + "link.log"));
+  EXPECT_FALSE(dos_same_file(logs + "link.log", logs + "New.Log"));
+  EXPECT_FALSE(dos_same_file(logs + "New.Log", scratch() + "New.Log"));
 }
 
 TEST_F(DosFileTest, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
@@ -119,6 +127,17 @@ TEST_F(DosFileTest, AReplacementTakesTheNamesPlaceOnlyWhenCommitted) {
                             std::filesystem::directory_iterator()),
               1);
   }
+}
+
+TEST_F(DosFileTest, ADirectoryIsNoFileInAnyMode) {
+  write_file("Logs/x", "");
+  for (FileMode mode :
+       {FileMode::kRead, FileMode::kCreate, FileMode::kAppend, FileMode::kReadWrite}) {
+    errno = 0;
+    EXPECT_EQ(DosFile::open(scratch() + "LOGS", mode, true), nullptr) << int(mode);
+    EXPECT_EQ(errno, EISDIR) << int(mode);
+  }
+  EXPECT_EQ(qx_test::read_file(scratch() + "Logs/x"), "");
 }
 
 TEST_F(DosFileTest, TruncateCutsTheFile) {

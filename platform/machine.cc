@@ -14,6 +14,16 @@ Machine::~Machine() {
   owned_.clear();
 }
 
+void Machine::power_on_reset() {
+  events.clear();
+  memory.clear_ram();
+  cpu.power_on_reset();
+  file_faults = FileFaults{};
+  power_cut_disk.reset();
+  fixed_disk_mb.reset();
+  flush_to_disk = true;
+}
+
 void Machine::run_events() {
   in_service_ = true;
   events.run_due(clock.now());

@@ -79,6 +79,12 @@ class Machine {
   // Virtual clock: jumps to the next due event, at most kIdleJump ahead, and serves it.
   void idle_jump();
 
+  // Power-on of the same machine: no event due, plain memory cleared (the models put their
+  // windows back as they power on), the CPU as at power-on, no file fault and no disk
+  // model; the bus, the interrupt line, the services and the models stay. The clock, the
+  // disk and the models are set up again by whoever built them.
+  void power_on_reset();
+
   // Objects (device models) that live as long as the machine.
   template <typename T, typename... Args>
   T& own(Args&&... args) {

@@ -4,6 +4,7 @@
 // the same bytes, as on the real machine.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +22,8 @@ struct FarPtr {
 };
 
 // A region of host memory that models share with conventional memory windows.
-// Created zero-filled; its size is a multiple of kWindowGranule.
+// Created zero-filled; its size is a multiple of kWindowGranule. Its owner takes its
+// windows out before it goes (its memory file may serve a later region).
 class SharedMemory {
  public:
   explicit SharedMemory(size_t bytes);
@@ -32,6 +34,9 @@ class SharedMemory {
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
   int fd() const { return fd_; }
+  // Tells this region from every other one made in the process, even one made later at
+  // the same address.
+  uint64_t serial() const { return serial_; }
   // Zero-fills every byte, as seen through every window, by giving the host its pages
   // back: no page is touched, and the next write to one finds it zeroed.
   void clear();
@@ -40,6 +45,7 @@ class SharedMemory {
   int fd_ = -1;
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  uint64_t serial_;
 };
 
 class ConventionalMemory {
@@ -60,15 +66,32 @@ class ConventionalMemory {
   void poke16(FarPtr p, uint16_t v);
 
   // Shows `bytes` of `source` from `source_offset` at `linear` (all multiples of
-  // kWindowGranule); unmap_window puts plain zeroed RAM back.
+  // kWindowGranule); unmap_window puts plain zeroed RAM back. A window mapped again where
+  // it already shows the same bytes costs no host call.
   void map_window(uint32_t linear, size_t bytes, SharedMemory& source, size_t source_offset);
   void unmap_window(uint32_t linear, size_t bytes);
   // Zero-fills all plain RAM and removes every window.
   void reset();
+  // Zero-fills all plain RAM and leaves the windows as they are, at the cost of the pages
+  // used: from the first clear on, pages are locked in memory as they are touched (where
+  // the host allows), so a page not in memory holds zeros.
+  void clear_ram();
 
  private:
+  // What each granule shows: plain RAM (serial 0), or `offset` of the shared region with
+  // that serial.
+  struct Granule {
+    uint64_t source = 0;
+    size_t offset = 0;
+  };
+  void note_window(uint32_t linear, size_t bytes, uint64_t source, size_t offset);
+  // Makes memory from `linear` stay in memory once touched; false where the host refuses.
+  bool lock_pages_used(uint32_t linear, size_t bytes);
+
   uint8_t* base_ = nullptr;
   size_t size_ = 0;
+  bool pages_locked_ = false;  // every page touched since the first clear_ram() is locked
+  std::array<Granule, (kConventionalBytes + 0x10000) / kWindowGranule> granules_{};
 };
 
 }  // namespace platform

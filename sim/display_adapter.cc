@@ -15,6 +15,13 @@ DisplayAdapter::DisplayAdapter(platform::Machine& m, const VbeConfig& config, bo
   bios.on_mode_set = [this](uint16_t mode) { monitor.mode_set(mode); };
 }
 
+void DisplayAdapter::power_on_reset() {
+  monitor.power_on_reset();
+  dac.power_on_reset();
+  sequencer.power_on_reset();
+  bios.power_on_reset();
+}
+
 VbeConfig read_vbe_config(platform::Settings& settings) {
   VbeConfig c;
   c.present = settings.get_int("vbe.present", 1, 0, 1) == 1;

@@ -18,6 +18,8 @@ struct DisplayAdapter {
   // The adapter's chips on machine `m` (not yet on its bus); `window_allowed` false: the
   // monitor never opens a live window.
   DisplayAdapter(platform::Machine& m, const VbeConfig& config, bool window_allowed);
+  // Every chip and the monitor as at power-on, with the same configuration and wiring.
+  void power_on_reset();
 
   VgaDac dac;
   VgaSequencer sequencer;

@@ -49,6 +49,20 @@ EmsManager::EmsManager(platform::Machine& machine, const EmsConfig& config)
   in_use_[0] = true;
 }
 
+EmsManager::~EmsManager() {
+  for (int physical = 0; physical < kPhysicalPages; ++physical) unmap(physical);
+}
+
+void EmsManager::power_on_reset() {
+  for (int physical = 0; physical < kPhysicalPages; ++physical) unmap(physical);
+  pool_.clear();
+  std::fill(pool_page_used_.begin(), pool_page_used_.end(), false);
+  for (std::vector<int>& pages : handle_pages_) pages.clear();
+  std::fill(in_use_.begin(), in_use_.end(), false);
+  in_use_[0] = true;
+  map_calls_ = 0;
+}
+
 void EmsManager::install() {
   // Device header: next driver (none), character device with IOCTL, strategy and
   // interrupt entries, the device name.

@@ -29,8 +29,15 @@ class EmsManager {
   static constexpr int kPhysicalPages = 4;
 
   EmsManager(platform::Machine& machine, const EmsConfig& config);
+  // Takes the page frame's windows out of conventional memory, as the video BIOS does.
+  ~EmsManager();
+  EmsManager(const EmsManager&) = delete;
+  EmsManager& operator=(const EmsManager&) = delete;
   // Puts the device header in memory and hooks vector 67h and its service.
   void install();
+  // Back to the state the constructor left: every page free, no mapping, the pool
+  // zeroed, the map-call count at 0 (install() again once conventional memory is clear).
+  void power_on_reset();
   // One int 67h call.
   void call(platform::Regs& r);
 

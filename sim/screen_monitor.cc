@@ -35,6 +35,23 @@ ScreenMonitor::~ScreenMonitor() {
   if (window_) platform::console().set_key_source({});
 }
 
+void ScreenMonitor::power_on_reset() {
+  platform::cancel_program_exit(exit_step_);
+  for (auto* event : {&pending_write_, &next_scan_}) {
+    if (*event) machine_.events.cancel(**event);
+    event->reset();
+  }
+  graphics_ = false;
+  shown_.reset();
+  pictures_written_ = 0;
+  write_failure_reported_ = false;
+  announce_on_terminal(false);
+  if (window_) platform::console().set_key_source({});
+  window_.reset();
+  window_tried_ = false;
+  exit_step_ = platform::at_program_exit([this] { close_at_program_end(); });
+}
+
 std::string ScreenMonitor::picture_path() {
   std::string dos_path;
   if (auto screen = platform::dos_getenv("QX_SCREEN"); screen && !screen->empty()) {

@@ -41,6 +41,10 @@ class ScreenMonitor {
   // adapter calls it before a mode set; it also runs at program end).
   void flush();
 
+  // Back to the state the constructor left: in text mode, no picture shown or due, the
+  // live window closed, its closing step at program end registered again.
+  void power_on_reset();
+
   int pictures_written() const { return pictures_written_; }
 
   // Host path of the picture file, from QX_SCREEN or QX_LOG as they are now.

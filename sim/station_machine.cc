@@ -89,6 +89,14 @@ void configure_clock(platform::Machine& pc, platform::Settings& settings) {
   }
 }
 
+// The clock, the disk and its faults.
+void configure_platform(platform::Machine& pc, platform::Settings& settings) {
+  configure_clock(pc, settings);
+  configure_disk(pc, settings);
+  configure_file_faults(pc, settings);
+  configure_power_cut(pc, settings);
+}
+
 // The EMS driver and each camera's controller board, whose CCD looks through its head.
 void wire_cameras(platform::Machine& pc, StationMachine& m, platform::Settings& settings) {
   const CameraSettings cameras = read_camera_settings(settings);
@@ -110,12 +118,18 @@ void reject_board_settings(platform::Settings& settings, int board, const std::s
     settings.reject(key, why);
 }
 
+// The serial ports' table as the power-on self test finds it: the fitted UARTs.
+SerialPortTable fitted_ports(const StationMachine& m) {
+  SerialPortTable ports{};
+  for (int n = 0; n < 2; ++n) ports[n] = m.uart[n] ? kPorts.com[n] : 0;
+  return ports;
+}
+
 // The serial link: the master interrupt controller, a UART on COM1 and COM2 with its
 // camera's auxiliary board, or a host device, behind it, and the BIOS.
 void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settings& settings) {
   pc.bus.attach(kPorts.pic, Pic8259::kPorts, &m.pic);
   pc.cpu.attach_interrupt_line(&m.pic);
-  SerialPortTable ports{};
   for (int n = 0; n < 2; ++n) {
     std::string com = "com." + std::to_string(n) + ".";
     bool present = settings.get_int(com + "present", 1, 0, 1) == 1;
@@ -133,7 +147,6 @@ void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settin
     pc.bus.attach(kPorts.com[n], Uart8250::kPorts, &uart);
     uart.connect_irq(
         [&pic = m.pic, irq = kPorts.com_irq[n]](bool level) { pic.set_irq(irq, level); });
-    ports[n] = kPorts.com[n];
     if (!device.empty()) {
       // The station's reply wait is counted in machine time, which a virtual clock jumps
       // through idle waits: a live board answering at once would be reported dead.
@@ -153,7 +166,7 @@ void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settin
       uart.connect_line(m.afb[n].get());
     }
   }
-  install_pc_bios(pc, ports);
+  install_pc_bios(pc, fitted_ports(m));
 }
 
 // The display adapter's sequencer, DAC and video BIOS.
@@ -168,12 +181,21 @@ void wire_display(platform::Machine& pc, StationMachine& m, platform::Settings& 
 
 }  // namespace
 
+void power_on_reset_unmet_boards(StationMachine& m, platform::Settings& settings) {
+  platform::Machine& pc = platform::machine();
+  pc.power_on_reset();
+  configure_platform(pc, settings);
+  if (m.ems) {
+    m.ems->power_on_reset();
+    m.ems->install();
+  }
+  install_pc_bios(pc, fitted_ports(m));
+  m.display->power_on_reset();
+}
+
 BuiltMachine build_station_machine(platform::Settings& settings) {
   platform::Machine& pc = platform::replace_machine();
-  configure_clock(pc, settings);
-  configure_disk(pc, settings);
-  configure_file_faults(pc, settings);
-  configure_power_cut(pc, settings);
+  configure_platform(pc, settings);
   StationMachine& m = pc.own<StationMachine>();
   pc.bus.attach(kPorts.pulse, PulsePort::kPorts, &m.pulse_port);
   wire_cameras(pc, m, settings);

@@ -66,6 +66,14 @@ struct BuiltMachine {
 // A bad value gives way to its default, so the machine is whole even with a problem.
 BuiltMachine build_station_machine(platform::Settings& settings);
 
+// Brings the machine built last from `settings` back to power-on without building it
+// again: the clock and the disk set up afresh from the settings, conventional memory
+// cleared, the EMS driver and the display adapter as at power-on, the BIOS and the EMS
+// driver installed again; the wiring stays. The controller boards, UARTs, auxiliary
+// boards, interrupt controller and pulse port keep their state: only a run that never
+// meets them may share a machine this way.
+void power_on_reset_unmet_boards(StationMachine& m, platform::Settings& settings);
+
 // The same from the file named by QX_SIM (defaults when unset). On a problem it prints
 // the message and ends the program with status 255.
 StationMachine& build_station_machine_from_environment();

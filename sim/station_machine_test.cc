@@ -203,5 +203,71 @@ TEST_F(StationMachineTest, APowerCutIsSetByOperationOrTime) {
       testing::ExitedWithCode(platform::kPowerCutExitStatus), "");
 }
 
+// What the station finds at power-on besides the boards: the clock, the BIOS data area
+// and vectors, the EMS driver and its pages, the video mode and memory, no event due.
+std::vector<int64_t> power_on_view(StationMachine& m) {
+  platform::Machine& pc = platform::machine();
+  std::vector<int64_t> seen{pc.clock.now(),
+                            pc.events.next_due().value_or(-1),
+                            pc.cpu.interrupts_enabled(),
+                            m.ems->free_pages(),
+                            m.display->bios.mode(),
+                            m.display->bios.window_position()};
+  for (uint16_t offset : {0x00, 0x02, 0x04, 0x10}) seen.push_back(pc.memory.peek16({0x40, offset}));
+  for (int vector : {0x0A, 0x0C, 0x0F, 0x67}) {
+    const platform::InterruptVector v = pc.cpu.get_vector(static_cast<uint8_t>(vector));
+    seen.insert(seen.end(), {v.address.linear(), v.handler != nullptr});
+  }
+  for (uint16_t offset : {0x000A, 0x0011}) seen.push_back(pc.memory.peek8({0x0C00, offset}));
+  seen.push_back(pc.memory.peek8({0xA000, 0x0100}));
+  seen.push_back(pc.memory.peek8({0x9000, 0x0000}));
+  return seen;
+}
+
+TEST_F(StationMachineTest, APowerOnResetWithoutTheBoardsGivesWhatAFreshBuildGives) {
+  const char* text =
+      "clock.virtual = 1\nclock.start = 2026-03-15 23:58:00\n"
+      "at200.0.present = 0\nat200.1.present = 0\ncom.0.present = 0\ncom.1.present = 0\n"
+      "disk.fail.0 = QX.LOG 2 eio open\n";
+  platform::Settings first;
+  ASSERT_TRUE(first.load_text(text, "sim.txt"));
+  BuiltMachine built = build_station_machine(first);
+  ASSERT_EQ(built.problem, "");
+  StationMachine& m = built.machine;
+  const std::vector<int64_t> fresh = power_on_view(m);
+
+  // A run: the clock on, an event due, interrupts off, a vector taken, EMS pages and the
+  // frame in use, graphics on the screen, bytes in memory, a file fault counted.
+  platform::Machine& pc = platform::machine();
+  pc.clock.advance(5'000'000);
+  pc.events.schedule(pc.clock.now() + 10, [] {});
+  pc.cpu.disable_interrupts();
+  pc.cpu.set_vector(0x0C, platform::InterruptVector{{0x1234, 0x10}, [] {}});
+  platform::Regs r;
+  r.ax = 0x4300;  // allocate
+  r.bx = 3;
+  pc.services.call(0x67, r);
+  r.ax = 0x4400;  // map its first page at physical page 0
+  pc.services.call(0x67, r);
+  *pc.memory.at({0xD000, 0}) = 0x55;
+  r.ax = 0x4F02;
+  r.bx = 0x0101;
+  pc.services.call(0x10, r);
+  *pc.memory.at({0xA000, 0x0100}) = 0x66;
+  *pc.memory.at({0x9000, 0}) = 0x77;
+  constexpr auto kOpen = platform::FileFaults::Operation::kOpen;
+  EXPECT_FALSE(pc.file_faults.fail(kOpen, "/x/QX.LOG"));  // the first open of two
+  ASSERT_NE(power_on_view(m), fresh);
+
+  platform::Settings again;
+  ASSERT_TRUE(again.load_text(text, "sim.txt"));
+  power_on_reset_unmet_boards(m, again);
+  EXPECT_EQ(power_on_view(m), fresh);
+  EXPECT_EQ(pc.memory.peek8({0xD000, 0}), 0);
+  // The rule is there again, counting from the start.
+  EXPECT_FALSE(pc.file_faults.fail(kOpen, "/x/QX.LOG"));
+  EXPECT_TRUE(pc.file_faults.fail(kOpen, "/x/QX.LOG"));
+}
+
 }  // namespace
 }  // namespace sim

@@ -44,12 +44,12 @@ VbeBios::VbeBios(const VbeConfig& config, platform::ConventionalMemory& memory, 
       dac_(dac),
       sequencer_(sequencer),
       vram_(size_t{config.memory_kb} * 1024) {
-  reset();
+  power_on_reset();
 }
 
 VbeBios::~VbeBios() { memory_.unmap_window(uint32_t{config_.window_segment} << 4, kWindowBytes); }
 
-void VbeBios::reset() {
+void VbeBios::power_on_reset() {
   state_ = State{kVbeTextMode, 0};
   vram_.clear();
   map_window();

@@ -35,8 +35,8 @@ class VbeBios {
   VbeBios(const VbeBios&) = delete;
   VbeBios& operator=(const VbeBios&) = delete;
 
-  // Power-on: text mode, window at position 0, ROM tables in place.
-  void reset();
+  // Power-on: text mode, video memory zeroed, window at position 0, ROM tables in place.
+  void power_on_reset();
   // The int 10h entry.
   void call(platform::Regs& r);
 

@@ -9,7 +9,7 @@ constexpr uint8_t kStateReading = 3;
 constexpr uint8_t kStateWriting = 0;
 }  // namespace
 
-void VgaDac::reset() {
+void VgaDac::power_on_reset() {
   state_ = State{};
   state_.entries = vga_default_palette();
   state_.pixel_mask = 0xFF;

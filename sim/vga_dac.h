@@ -19,8 +19,8 @@ class VgaDac : public platform::PortDevice {
   static constexpr uint16_t kDacData = 3;
   static constexpr uint16_t kPorts = 4;
 
-  VgaDac() { reset(); }
-  void reset();
+  VgaDac() { power_on_reset(); }
+  void power_on_reset();
 
   uint8_t read8(uint16_t offset) override;
   void write8(uint16_t offset, uint8_t value) override;

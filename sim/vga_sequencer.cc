@@ -16,7 +16,7 @@ constexpr SequencerMode kGraphicsValues{0x03, 0x01, 0x0F, 0x00, 0x0E};
 
 }  // namespace
 
-void VgaSequencer::reset() {
+void VgaSequencer::power_on_reset() {
   state_ = State{};
   load_mode(false);
 }

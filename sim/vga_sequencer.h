@@ -19,8 +19,8 @@ class VgaSequencer : public platform::PortDevice {
   static constexpr uint16_t kPorts = 2;
   static constexpr uint8_t kScreenOff = 0x20;  // clocking mode (register 1) bit 5
 
-  VgaSequencer() { reset(); }
-  void reset();
+  VgaSequencer() { power_on_reset(); }
+  void power_on_reset();
 
   uint8_t read8(uint16_t offset) override;
   void write8(uint16_t offset, uint8_t value) override;

@@ -138,6 +138,9 @@ void connect_message_output() {
 
 void shutdown() {
   stop_status_file();
+  // The status file's last write was the last look at them; a later start in the same
+  // process (a test's, a fuzz input's) then finds none left over.
+  image::reset_filed_images();
   if (command_log_is_open()) {
     read_date_now();
     read_time_now();

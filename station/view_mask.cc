@@ -40,13 +40,10 @@ void build_view_mask() {
   g_masks[2] = build(128);
 }
 
-bool view_mask_selects(uint32_t index, int width) {
-  for (const Mask& m : g_masks) {
-    if (m.width != width) continue;
-    if (index >= m.bits.size() * 8) return false;
-    return (m.bits[index >> 3] >> (index & 7)) & 1;
-  }
-  return false;
+std::span<const uint8_t> view_mask(int width) {
+  for (const Mask& m : g_masks)
+    if (m.width == width) return m.bits;
+  return {};
 }
 
 }  // namespace station

@@ -5,14 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace station {
 
 void build_view_mask();
 
-// Whether pixel `index` (row-major, rows of `width` pixels) of a width x width image lies
-// inside the field: its centre nearer than width / 2 to the image centre. Pixels of an
-// image of another width, or beyond its last row, are outside.
-bool view_mask_selects(uint32_t index, int width);
+// The mask of a width x width image: pixel `index` (row-major, rows of `width` pixels)
+// lies inside the field, its centre nearer than width / 2 to the image centre, when bit
+// index & 7 of byte index >> 3 is set. Empty for an image of another width; pixels beyond
+// the last row are outside.
+std::span<const uint8_t> view_mask(int width);
 
 }  // namespace station

@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"board_hang_after_hang_and_readout", "at200_board", {"hang", "readout"}, "hang"},
         ReplayCase{"board_registers_after_load", "at200_board", {"load_and_run", "open_shutter_readout"}, "registers"},
         ReplayCase{"lzw_expand_after_garbage", "lzw_expand", {"widening", "garbage"}, "repeats"},
-        ReplayCase{"lzw_roundtrip_after_resets", "lzw_roundtrip", {"noise_resets", "image_like"}, "text"}),
+        ReplayCase{"lzw_roundtrip_after_resets", "lzw_roundtrip", {"noise_resets", "image_like"}, "text"},
+        // The startup reader's runs share one machine, brought back to power-on between
+        // them: clock, memory, BIOS, display adapter, disk settings.
+        ReplayCase{"startup_shared_machine_after_full", "startup_file", {"long_line", "full", "crlf"}, "log_default"},
+        ReplayCase{"startup_shared_machine_after_fatal", "startup_file", {"bad_number", "stop_words", "unknown"}, "full"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
