@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <vector>
 
 #include "camera/at200.h"
 #include "camera/cameras.h"
@@ -45,12 +44,14 @@ class ByteStream {
 };
 
 // Machine time an input may let pass in all: a whole frame's readout and an exposure fit,
-// while a run of long pauses over a script that converts without end would take the host
-// minutes (the DSP makes every conversion, read or not).
+// while a run of long pauses over a script that loops without end would take the host
+// minutes (the DSP carries out every operation, and converts every word the FIFO keeps).
 constexpr platform::MicroTime kMachineTimeBudget = 10'000'000;
 platform::MicroTime g_run_end = 0;  // of the run under way
 
-void let_time_pass(platform::Machine& m, platform::MicroTime span) {
+// Not counted for coverage (fuzz/coverage_ignore.txt): its loop makes an idle jump for every
+// step of a script and tells the fuzzer nothing.
+[[gnu::noinline]] void let_time_pass(platform::Machine& m, platform::MicroTime span) {
   const platform::MicroTime end = std::min(m.clock.now() + span, g_run_end);
   while (m.clock.now() < end) m.idle_jump();
 }
@@ -84,10 +85,13 @@ void step(ByteStream& in, platform::Machine& m) {
     case 4:
       qx_fuzz::observe(platform::in16(port));
       break;
-    case 5: {
-      std::vector<uint16_t> words(in.next16() % kMaxBlock + 1);
-      platform::in16_block(port, words.data(), words.size());
-      for (uint16_t word : words) qx_fuzz::observe(word);
+    case 5: {  // the block's words observed as one value, folded here at a word's cost
+      static uint16_t words[kMaxBlock];
+      const size_t count = in.next16() % kMaxBlock + 1;
+      platform::in16_block(port, words, count);
+      uint64_t folded = count;
+      for (size_t n = 0; n < count; ++n) folded = folded * 0x9E3779B97F4A7C15ull + words[n];
+      qx_fuzz::observe(folded);
       break;
     }
     case 6:  // up to about 6.5 s
@@ -134,25 +138,52 @@ void step(ByteStream& in, platform::Machine& m) {
   }
 }
 
+// The machine with a board of each DSP program fault, built once: every run picks one,
+// and the board goes back to power-on at the run's end.
+struct Rig {
+  platform::Machine& machine;
+  sim::At200Board* boards[2];  // DspFault::kNone, kHang
+  sim::At200Board* attached = nullptr;
+};
+
+const platform::MicroTime kRunStart = platform::from_civil(2026, 3, 15, 21, 30, 0);
+
+Rig& rig() {
+  static Rig* made = [] {
+    platform::Machine& m = platform::replace_machine();
+    m.clock.use_virtual(kRunStart);
+    const auto& head = m.own<sim::CameraHead>();
+    auto board = [&](sim::DspFault fault) {
+      return &m.own<sim::At200Board>(m, 0, head, sim::DspFaults{fault, 0});
+    };
+    return new Rig{m, {board(sim::DspFault::kNone), board(sim::DspFault::kHang)}};
+  }();
+  return *made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* nowhere = std::fopen("/dev/null", "w");
   platform::console().open(-1, nowhere, nowhere);  // the register layer's messages
   ByteStream in(data, size);
-  platform::Machine& m = platform::replace_machine();
-  m.clock.use_virtual(platform::from_civil(2026, 3, 15, 21, 30, 0));
+  Rig& r = rig();
+  platform::Machine& m = r.machine;
   g_run_end = m.clock.now() + kMachineTimeBudget;
-  const sim::DspFault fault = in.next() & 1 ? sim::DspFault::kHang : sim::DspFault::kNone;
-  auto& head = m.own<sim::CameraHead>();
-  auto& board = m.own<sim::At200Board>(m, 0, head, sim::DspFaults{fault, 0});
-  m.bus.attach(kBase, sim::At200Board::kPorts, &board);
+  sim::At200Board& board = *r.boards[in.next() & 1];
+  if (r.attached != &board) {
+    if (r.attached) m.bus.detach(r.attached);
+    m.bus.attach(kBase, sim::At200Board::kPorts, &board);
+    r.attached = &board;
+  }
   camera::reset_camera_slots();
   camera::set_record_defaults();  // camera 0's, for the scripts the station builds
   camera::at200_base = kBase;
   while (!in.empty()) step(in, m);
-  // The run's board goes with the run: what an input allocates it frees, so libFuzzer sees
-  // no more allocations than frees and does not run every input again to look for a leak.
-  platform::replace_machine();
+  // Back to the run's start, the board as at power-on, before the next run: what the run
+  // allocated beyond the storage the models keep is freed within it, so libFuzzer sees no
+  // more allocations than frees and does not run the input again to look for a leak.
+  m.clock.use_virtual(kRunStart);
+  board.power_on_reset();
   return 0;
 }

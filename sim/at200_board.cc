@@ -45,22 +45,27 @@ constexpr uint8_t kOpenBus = 0xFF;  // offsets the board does not decode for rea
 
 At200Board::At200Board(platform::Machine& machine, int camera, const CameraHead& head,
                        DspFaults faults)
-    : machine_(machine),
-      ccd_(camera, head),
-      dsp_(
-          *this, ccd_, [this](uint16_t word) { deliver_pixel(word); }, faults) {
-  reset();
+    : machine_(machine), ccd_(camera, head), dsp_(*this, ccd_, *this, faults) {
+  power_on_reset();
 }
 
 At200Board::~At200Board() { machine_.events.cancel(wake_); }
 
-void At200Board::reset() {
+void At200Board::power_on_reset() {
   const platform::MicroTime now = machine_.clock.now();
+  machine_.events.cancel(wake_);
+  wake_ = 0;
+  wake_at_ = 0;
   host_moved_ = true;
+  next_step_ = 0;
+  quiet_until_ = 0;
+  served_at_ = 0;
   regs_ = Registers{};
   reset_host_interface();
-  fifo_.reset();
+  fifo_.power_on_reset();
+  ccd_.power_on_reset();
   ccd_.clear(now);
+  dsp_.power_on_reset();
   dsp_.hold_in_reset(now);
 }
 
@@ -115,31 +120,38 @@ uint8_t At200Board::read8(uint16_t offset) {
     case kTxMiddle:
       value = static_cast<uint8_t>(regs_.rx >> 8);
       break;
-    case kTxLow:  // reading the low byte completes the transfer
+    case kTxLow:  // reading the low byte completes the transfer of a word waiting
       value = static_cast<uint8_t>(regs_.rx);
-      regs_.rxdf = false;
-      host_moved_ = true;
+      if (regs_.rxdf) {
+        regs_.rxdf = false;
+        host_moved_ = true;
+      }
       break;
   }
-  catch_up_flags();
+  if (host_moved_) serve_dsp();  // caught up with time above: only the host's doing is new
   return value;
 }
 
+// Only the writes the DSP sees (control, ICR with HF0, a host command, a word handed over)
+// give it something to react to; the rate, the vector and the first two bytes of a word
+// change nothing it looks at, so it is not served again for them.
 void At200Board::write8(uint16_t offset, uint8_t value) {
   catch_up();
-  host_moved_ = true;
   switch (offset) {
     case kControl:
       write_control(value);
+      host_moved_ = true;
       break;
     case kRate:
       regs_.rate = value;
       break;
     case kIcr:
       regs_.icr = value;
+      host_moved_ = true;
       break;
     case kCvr:
       regs_.cvr = value;
+      host_moved_ = true;
       break;
     case kIvr:
       regs_.ivr = value;
@@ -153,9 +165,10 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
     case kTxLow:  // writing the low byte hands the word over
       regs_.tx = (regs_.tx & 0xFFFF00) | value;
       regs_.txde = false;
+      host_moved_ = true;
       break;
   }
-  catch_up();
+  if (host_moved_) serve_dsp();  // caught up with time above: only the host's doing is new
 }
 
 uint16_t At200Board::read16(uint16_t offset) {
@@ -167,7 +180,15 @@ uint16_t At200Board::read16(uint16_t offset) {
 }
 
 void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
-  if (offset != kFifoData) return PortDevice::read16_block(offset, out, count);
+  if (offset != kFifoData) {
+    // The block's reads all come at one time: after the first, the board has caught up
+    // and every other register reads the same again, unless a read takes a word of the
+    // DSP's (the low byte of the word from it, which the pair at 14 reads too).
+    if (offset == kTxMiddle || offset == kTxLow)
+      return PortDevice::read16_block(offset, out, count);
+    if (count > 0) std::fill_n(out, count, read16(offset));
+    return;
+  }
   catch_up();
   for (size_t i = 0; i < count; ++i) out[i] = fifo_.pop();
   catch_up();
@@ -255,9 +276,20 @@ void At200Board::write_control(uint8_t value) {
   }
 }
 
-void At200Board::deliver_pixel(uint16_t word) {
+void At200Board::take_pixel(uint16_t word) {
   if (regs_.control & kControlFifoRun) fifo_.push(word);
 }
+
+uint32_t At200Board::pixels_kept_ahead() const {
+  if (!(regs_.control & kControlFifoRun)) return 0;
+  return static_cast<uint32_t>(PixelFifo::kCapacity - fifo_.count());
+}
+
+void At200Board::take_pixels(const uint16_t* words, uint32_t count) {
+  for (uint32_t n = 0; n < count; ++n) fifo_.push(words[n]);  // the FIFO runs, with room
+}
+
+uint32_t At200Board::lose_pixels(uint32_t count) { return pixels_kept_ahead() == 0 ? count : 0; }
 
 std::optional<int> At200Board::pending_command() {
   if (!(regs_.cvr & kCvrPending)) return std::nullopt;

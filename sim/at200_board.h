@@ -21,7 +21,7 @@
 
 namespace sim {
 
-class At200Board : public platform::PortDevice, private DspHostPort {
+class At200Board : public platform::PortDevice, private DspHostPort, private PixelSink {
  public:
   static constexpr uint16_t kPorts = 16;
 
@@ -36,8 +36,9 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   std::optional<platform::MicroTime> reads_steady_until(uint16_t offset,
                                                         platform::MicroTime since) override;
 
-  // Power-on: DSP and FIFO held in reset, host interface at its reset values.
-  void reset();
+  // Power-on, as built at the current time with the same CCD settings and DSP faults:
+  // DSP and FIFO held in reset, host interface at its reset values, the CCD empty.
+  void power_on_reset();
 
   // For tests.
   CcdModel& ccd() { return ccd_; }
@@ -85,7 +86,6 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   uint8_t read_fifo_status();
   void write_control(uint8_t value);
   void reset_host_interface();
-  void deliver_pixel(uint16_t word);
 
   // DspHostPort.
   std::optional<int> pending_command() override;
@@ -95,6 +95,13 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   bool hf0() const override;
   void set_flags(bool hf2, bool hf3) override;
 
+  // PixelSink: the DSP's words into the FIFO, which loses them while it is held empty
+  // or has filled.
+  void take_pixel(uint16_t word) override;
+  uint32_t pixels_kept_ahead() const override;
+  void take_pixels(const uint16_t* words, uint32_t count) override;
+  uint32_t lose_pixels(uint32_t count) override;
+
   platform::Machine& machine_;
   Registers regs_{};
   PixelFifo fifo_;
@@ -102,10 +109,10 @@ class At200Board : public platform::PortDevice, private DspHostPort {
   DspFirmware dsp_;
   platform::EventId wake_ = 0;       // the DSP's next own action, booked as an event
   platform::MicroTime wake_at_ = 0;  // when it is due (while wake_ is booked)
-  // Since the DSP was last served the host has written to the board or read a word of
-  // the DSP's; while it has not, serving the DSP before next_step_ (its next own action)
-  // changes nothing, and before quiet_until_ (its next action other than a conversion)
-  // nothing but the words on their way into the FIFO.
+  // Since the DSP was last served the host has written a register the DSP sees or read a
+  // word of the DSP's; while it has not, serving the DSP before next_step_ (its next own
+  // action) changes nothing, and before quiet_until_ (its next action other than a
+  // conversion) nothing but the words on their way into the FIFO.
   bool host_moved_ = true;
   platform::MicroTime next_step_ = 0;
   platform::MicroTime quiet_until_ = 0;

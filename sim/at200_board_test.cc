@@ -223,6 +223,24 @@ TEST_F(At200BoardTest, AReadoutThatStopsLeavesTheDspShowingItAndAnsweringNothing
   EXPECT_EQ(board().fifo().count(), 4096u);  // filled: nobody drained it
 }
 
+// Words lost to a full FIFO still count: the readout stops at its word all the same.
+TEST_F(At200BoardTest, AReadoutThatStopsPastAFullFifoStopsAtItsWord) {
+  build_machine("at200.0.readout_stops = 6000\n");
+  boot(valid_program(502, 0));  // one word per 25 us
+  out(3, 0x05);
+  load({op(14, 9000), op(0)});
+  command(30);
+  const platform::MicroTime start = platform::machine_time();
+  wait(5999 * 25 - 10);
+  EXPECT_EQ(board().fifo().count(), 4096u);  // the board caught up
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kRunning);
+  wait(40);  // past the 6000th conversion's end
+  board().fifo();
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kFrozen);
+  EXPECT_LT(platform::machine_time() - start, 6002 * 25);
+  EXPECT_EQ(in(10) & 0x18, 0x08);  // still "reading out"
+}
+
 TEST_F(At200BoardTest, AHostThatDrainsTooSlowlyOverflowsTheFifo) {
   struct Drain {
     platform::MicroTime pause;  // after each 2048-word block
@@ -290,6 +308,77 @@ TEST_F(At200BoardTest, ARunCommandWhileAScriptRunsStaysPendingAndRunsWhenItEnds)
   wait(700'000);
   EXPECT_EQ(in(10) & 0x18, 0);
 }
+
+// A board brought back to power-on after any use behaves as a fresh one: the same register
+// reads, words and times, with the same DSP fault (a readout that stops does so again).
+class At200BoardResetTest : public At200BoardTest,
+                            public ::testing::WithParamInterface<const char*> {
+ protected:
+  // What a host session sees from power-on: register reads, a program's start, a stored
+  // parameter, and an exposure through the shutter with a binned readout of part of the
+  // CCD (its words and flags), with machine times counted from the session's start.
+  std::vector<uint64_t> session() {
+    const platform::MicroTime start = platform::machine_time();
+    std::vector<uint64_t> seen;
+    for (uint16_t r : {1, 3, 8, 9, 10, 11}) seen.push_back(in(r));
+    boot(valid_program(502, 0));
+    seen.push_back(in(10));
+    seen.push_back(board().dsp().parameter_a());
+    seen.push_back(board().dsp().parameter_b());
+    command(26);
+    send(0x000007);
+    seen.push_back(board().dsp().parameter_a());
+    out(3, 0x05);
+    load({op(6), op(5, 20), op(7), op(10, 3), op(13, 2), op(1, 4), op(11, 2), op(12, 20),
+          op(14, 150), op(12, 232), op(2), op(0)});
+    command(30);
+    while ((in(10) & 0x18) && platform::machine_time() - start < 2'000'000) {
+      while (in(1) & 0x40) seen.push_back(platform::in16(kBase));
+      seen.push_back(platform::machine_time() - start);
+      wait(997);
+    }
+    seen.push_back(in(10));
+    seen.push_back(platform::machine_time() - start);
+    return seen;
+  }
+  // Leaves every part changed: another program with its delays, parameters, MPP mode
+  // off, gain and preamplifier set, words in the FIFO and a script under way, shutter open.
+  void use_otherwise() {
+    out(3, 0x00);  // the DSP reset, for a new program
+    boot(valid_program(503, 3));
+    command(19);
+    send(2);
+    command(27);
+    send(0x123456);
+    command(21);
+    command(25);
+    out(3, 0x05);
+    load({op(15, 1), op(17), op(6), op(5, 9), op(11, 7), op(13, 4), op(14, 900), op(0)});
+    command(30);
+    wait(150'000);
+    platform::in16(kBase);
+    out(6, 12);
+    out(11, 0x33);
+  }
+};
+
+TEST_P(At200BoardResetTest, AfterUseBehavesAsFresh) {
+  build_machine(GetParam());
+  board().ccd().set_light_source([](platform::MicroTime, int, float* rate) {
+    for (int p = 0; p < CcdModel::kLines * CcdModel::kColumns; ++p)
+      rate[p] = static_cast<float>(p % 977) * 40;
+  });
+  const std::vector<uint64_t> fresh = session();
+  ASSERT_GT(fresh.size(), 100u);
+  use_otherwise();
+  board().power_on_reset();
+  EXPECT_EQ(session(), fresh);
+  EXPECT_EQ(board().rate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, At200BoardResetTest,
+                         ::testing::Values("", "at200.0.readout_stops = 333\n",
+                                           "at200.0.dsp = hang\n"));
 
 TEST_F(At200BoardTest, MppModeChangesOnlyWhenApplied) {
   boot(valid_program(486, 2));

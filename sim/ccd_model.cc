@@ -10,6 +10,8 @@
 #include "sim/ccd_model.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace sim {
@@ -34,19 +36,84 @@ uint16_t converter_word(double adu) {
   auto whole = static_cast<uint16_t>(adu);        // adu is positive: its floor
   return adu - whole >= 0.5 ? whole + 1 : whole;  // the fraction is exact
 }
+
+// One step of the noise's xorshift generator: a linear map of the 64 state bits.
+uint64_t xorshift(uint64_t s) {
+  s ^= s >> 12;
+  s ^= s << 25;
+  s ^= s >> 27;
+  return s;
+}
+
+// A linear map of 64 bits: column j is the image of bit j.
+using BitMatrix = std::array<uint64_t, 64>;
+
+uint64_t map_bits(const BitMatrix& m, uint64_t s) {
+  uint64_t image = 0;
+  for (; s != 0; s &= s - 1) image ^= m[size_t(std::countr_zero(s))];
+  return image;
+}
+
+// The state `steps` steps of the generator after `s`: step by step for a few, else through
+// the maps of 2^i steps.
+uint64_t xorshift_ahead(uint64_t s, uint64_t steps) {
+  constexpr uint64_t kStepByStep = 64;  // about what one map costs
+  if (steps <= kStepByStep) {
+    for (; steps > 0; --steps) s = xorshift(s);
+    return s;
+  }
+  static const std::array<BitMatrix, 64> powers = [] {
+    std::array<BitMatrix, 64> p{};
+    for (size_t j = 0; j < 64; ++j) p[0][j] = xorshift(uint64_t{1} << j);
+    for (size_t i = 1; i < 64; ++i)
+      for (size_t j = 0; j < 64; ++j) p[i][j] = map_bits(p[i - 1], p[i - 1][j]);
+    return p;
+  }();
+  for (size_t i = 0; steps != 0; ++i, steps >>= 1)
+    if (steps & 1) s = map_bits(powers[i], s);
+  return s;
+}
+
+// Where camera `camera`'s noise starts.
+uint64_t noise_seed(int camera) {
+  return 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1);
+}
 }  // namespace
 
 CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
       head_(head),
+      row_used_(kLines, false),
       dark_since_(kLines, 0),
       exposed_until_(kLines, 0),
-      random_state_(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1)) {}
+      random_state_(noise_seed(camera)) {}
+
+void CcdModel::power_on_reset() {
+  clear(0);
+  bottom_ = 0;
+  spells_ = 0;
+  shifts_in_spell_ = 0;
+  std::fill(exposed_until_.begin(), exposed_until_.end(), 0);
+  line_sums_made_ = 0;
+  register_start_ = 0;
+  preamp_on_ = true;
+  gain_ = 0;
+  mpp_ = true;
+  random_state_ = noise_seed(camera_);
+  spare_gaussian_ = 0;
+  has_spare_ = false;
+}
 
 void CcdModel::clear(platform::MicroTime t) {
-  std::fill(wells_.begin(), wells_.end(), 0.0f);  // none before the first look at a line
+  for (int row = 0; row < kLines; ++row) {  // only rows looked at hold any
+    if (!row_used_[size_t(row)]) continue;
+    std::fill_n(&wells_[size_t(row) * kColumns], kColumns, 0.0f);
+    row_used_[size_t(row)] = false;
+  }
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
+  empty_tail_ = kRegisterCells;
+  imaging_cells_even_ = false;
   shutter_open_ = false;
   light_since_ = t;
   light_runs_.clear();
@@ -55,6 +122,7 @@ void CcdModel::clear(platform::MicroTime t) {
 void CcdModel::open_shutter(platform::MicroTime t) {
   if (shutter_open_) return;
   light_.resize(size_t{kLines} * kColumns);  // made on the first opening: many runs never open
+  dark_scene_ = !light_source_;
   if (light_source_) {
     light_source_(t, camera_, light_.data());
   } else {
@@ -66,7 +134,7 @@ void CcdModel::open_shutter(platform::MicroTime t) {
   spells_ = 0;
   shifts_in_spell_ = 0;
   std::fill(exposed_until_.begin(), exposed_until_.end(), 0);
-  line_sums_.clear();
+  line_sums_made_ = 0;
 }
 
 void CcdModel::close_shutter(platform::MicroTime t) {
@@ -77,11 +145,10 @@ void CcdModel::close_shutter(platform::MicroTime t) {
   light_runs_.clear();
 }
 
-float* CcdModel::line_at(int line) { return ring_row((bottom_ + line) % kLines); }
-
 float* CcdModel::ring_row(int row) {
   // Made empty on the first look: a machine that never moves charge never needs them.
   if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
+  row_used_[size_t(row)] = true;
   return &wells_[size_t(row) * kColumns];
 }
 
@@ -111,6 +178,8 @@ void CcdModel::end_light_spell(platform::MicroTime t) {
 void CcdModel::expose_row(int row) {
   const int64_t from = exposed_until_[size_t(row)];
   if (from == spells_) return;
+  exposed_until_[size_t(row)] = spells_;
+  if (dark_scene_ && !row_used_[size_t(row)]) return;  // no light into empty wells: still empty
   float* well = ring_row(row);
   for (const LightRun& run : light_runs_) {
     const int64_t begin = std::max(from, run.first);
@@ -119,7 +188,6 @@ void CcdModel::expose_row(int row) {
     const int bottom = static_cast<int>((run.bottom + (begin - run.first) * run.step) % kLines);
     add_light(well, (row - bottom + kLines) % kLines, end - begin, run.step, run.length);
   }
-  exposed_until_[size_t(row)] = spells_;
 }
 
 // Adds to `well` the light of `spells` spells of `length`, the first at `line`, each
@@ -149,18 +217,20 @@ void CcdModel::add_light(float* well, int line, int64_t spells, int step,
 // The rates summed along the lines at `step`, made on first use; none once kLineSumSteps
 // steps have theirs.
 const double* CcdModel::line_sums(int step) {
-  for (const auto& [s, sums] : line_sums_)
-    if (s == step) return sums.data();
-  if (line_sums_.size() == kLineSumSteps) return nullptr;
-  std::vector<double> sums(size_t{kLines} * kColumns);
+  for (size_t n = 0; n < line_sums_made_; ++n)
+    if (line_sums_[n].first == step) return line_sums_[n].second.data();
+  if (line_sums_made_ == kLineSumSteps) return nullptr;
+  if (line_sums_made_ == line_sums_.size()) line_sums_.emplace_back();
+  auto& [made_for, sums] = line_sums_[line_sums_made_++];
+  made_for = step;
+  sums.resize(size_t{kLines} * kColumns);  // every sum is written below
   for (int line = kLines - 1; line >= 0; --line) {
     const float* rate = &light_[size_t(line) * kColumns];
     const double* above = line + step < kLines ? &sums[size_t(line + step) * kColumns] : nullptr;
     double* sum = &sums[size_t(line) * kColumns];
     for (int c = 0; c < kColumns; ++c) sum[c] = rate[c] + (above ? above[c] : 0);
   }
-  line_sums_.emplace_back(step, std::move(sums));
-  return line_sums_.back().second.data();
+  return sums.data();
 }
 
 // The dark charge line `line` has gathered by t, taken into account up to t.
@@ -183,39 +253,127 @@ void CcdModel::line_into_register(float* well, float dark, int column, int from,
   }
 }
 
+// The same for empty lines, one after the other, whose wells each add charges[i]. Each
+// cell takes them in turn, and cells that hold the same charge end with the same: each
+// charge found among the cells is carried through the lines once.
+void CcdModel::add_to_imaging_cells(const float* charges, int lines) {
+  if (lines == 0) return;
+  const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
+  auto carried = [&](float charge) {
+    for (int n = 0; n < lines; ++n) charge = std::min(charge + charges[n], capacity);
+    return charge;
+  };
+  if (!imaging_cells_even_ && empty_tail_ >= kRegisterCells - kPrescan) {
+    imaging_cells_even_ = true;  // all empty
+    imaging_charge_ = 0;
+  }
+  if (imaging_cells_even_) {
+    imaging_charge_ = carried(imaging_charge_);
+    return;
+  }
+  constexpr int kKept = 16;  // charges remembered with what they become
+  uint32_t before[kKept];
+  float after[kKept];
+  int known = 0;
+  const int first = (register_start_ + kPrescan) % kRegisterCells;
+  for (int n = 0, cell = first; n < kColumns; ++n) {
+    const auto bits = std::bit_cast<uint32_t>(register_[cell]);
+    int k = 0;
+    while (k < known && before[k] != bits) ++k;
+    if (k < known) {
+      register_[cell] = after[k];
+    } else {
+      register_[cell] = carried(register_[cell]);
+      if (known < kKept) {
+        before[known] = bits;
+        after[known++] = register_[cell];
+      }
+    }
+    if (++cell == kRegisterCells) cell = 0;
+  }
+  empty_tail_ = std::min(empty_tail_, kPrescan);
+}
+
+// Puts the imaging cells' even charge into register_, before the cells are taken apart.
+void CcdModel::spread_imaging_charge() {
+  imaging_cells_even_ = false;
+  if (imaging_charge_ == 0) return;  // the cells are as empty as they were
+  const int first = (register_start_ + kPrescan) % kRegisterCells;
+  const int before_wrap = std::min(kColumns, kRegisterCells - first);
+  std::fill_n(&register_[first], before_wrap, imaging_charge_);
+  std::fill_n(&register_[0], kColumns - before_wrap, imaging_charge_);
+  empty_tail_ = std::min(empty_tail_, kPrescan);
+}
+
+// The same before the first `cells` cells leave the register unseen: when they take every
+// imaging cell, the even charge goes with them (register_ holds none there).
+void CcdModel::settle_before_taking(uint64_t cells) {
+  if (imaging_cells_even_ && cells >= uint64_t{kPrescan + kColumns}) {
+    imaging_cells_even_ = false;
+    return;
+  }
+  settle_imaging_cells();
+}
+
+// The first `n` cells have left the register at its output; empty cells follow at its end.
+void CcdModel::cells_out(uint64_t n) {
+  const uint64_t start = uint64_t(register_start_) + n;
+  register_start_ = static_cast<int>(start < kRegisterCells ? start : start % kRegisterCells);
+  empty_tail_ = static_cast<int>(std::min<uint64_t>(uint64_t(empty_tail_) + n, kRegisterCells));
+}
+
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
   end_light_spell(t);
+  const float full = static_cast<float>(electronics_.full_well_e);
+  float empty_lines[kLines];  // what the wells of each empty line in a row add, in turn
+  int empty = 0;
   // Past kLines shifts only empty lines move down.
   for (int shift = 0; shift < std::min(lines, kLines); ++shift) {
     if (shutter_open_) expose_row(bottom_);
     const float dark = take_dark(0, t);
-    float* well = line_at(0);
-    const int first = (register_start_ + kPrescan) % kRegisterCells;
-    const int before_wrap = std::min(kColumns, kRegisterCells - first);
-    line_into_register(well, dark, 0, first, before_wrap);
-    line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
+    if (row_used_[size_t(bottom_)]) {
+      add_to_imaging_cells(empty_lines, empty);
+      empty = 0;
+      settle_imaging_cells();
+      float* well = ring_row(bottom_);
+      const int first = (register_start_ + kPrescan) % kRegisterCells;
+      const int before_wrap = std::min(kColumns, kRegisterCells - first);
+      line_into_register(well, dark, 0, first, before_wrap);
+      line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
+      row_used_[size_t(bottom_)] = false;  // it left empty
+      empty_tail_ = std::min(empty_tail_, kPrescan);
+    } else {  // an empty line: each well gives what line_into_register takes from an empty one
+      empty_lines[empty++] = std::min(0.0f + dark, full);
+    }
     exposed_until_[size_t(bottom_)] = spells_;  // the empty line entering at the top
     bottom_ = (bottom_ + 1) % kLines;
     ++shifts_in_spell_;
   }
+  add_to_imaging_cells(empty_lines, empty);
 }
 
 void CcdModel::serial_discard(int cells) {
   const int n = std::min(cells, kRegisterCells);
   if (n <= 0) return;
-  const int before_wrap = std::min(n, kRegisterCells - register_start_);
-  std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-  std::fill_n(&register_[0], n - before_wrap, 0.0f);
-  register_start_ = (register_start_ + n) % kRegisterCells;
+  settle_before_taking(uint64_t(n));
+  if (empty_tail_ < kRegisterCells) {  // else every cell is empty already
+    const int before_wrap = std::min(n, kRegisterCells - register_start_);
+    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
+    std::fill_n(&register_[0], n - before_wrap, 0.0f);
+  }
+  cells_out(n);
 }
 
 uint16_t CcdModel::convert(int binning) {
+  settle_imaging_cells();
+  const int cells = std::max(binning, 1);
   double charge = 0;
-  for (int n = std::max(binning, 1); n > 0; --n) {
-    charge += register_[register_start_];
-    register_[register_start_] = 0;
-    register_start_ = (register_start_ + 1) % kRegisterCells;
+  for (int n = cells, cell = register_start_; n > 0; --n) {
+    charge += register_[cell];
+    register_[cell] = 0;
+    if (++cell == kRegisterCells) cell = 0;
   }
+  cells_out(cells);
   // With the preamplifier off no video reaches the converter: only its offset and noise.
   const double signal = preamp_on_ ? charge : 0;
   double noise = 0;
@@ -226,6 +384,20 @@ uint16_t CcdModel::convert(int binning) {
   const double adu =
       electronics_.bias_adu + (signal + noise) / electronics_.electrons_per_adu[gain_];
   return converter_word(adu);
+}
+
+void CcdModel::convert_unseen(int binning, uint32_t count) {
+  if (count == 0) return;
+  const uint64_t cells = uint64_t(std::max(binning, 1)) * count;
+  settle_before_taking(cells);
+  if (empty_tail_ < kRegisterCells) {
+    const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
+    const int before_wrap = std::min(emptied, kRegisterCells - register_start_);
+    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
+    std::fill_n(&register_[0], emptied - before_wrap, 0.0f);
+  }
+  cells_out(cells);
+  if (electronics_.noise) skip_gaussians(count);
 }
 
 float CcdModel::charge(platform::MicroTime t, int line, int column) {
@@ -245,16 +417,27 @@ double CcdModel::gaussian() {
     return spare_gaussian_;
   }
   auto uniform = [this] {
-    random_state_ ^= random_state_ >> 12;
-    random_state_ ^= random_state_ << 25;
-    random_state_ ^= random_state_ >> 27;
+    random_state_ = xorshift(random_state_);
     return ((random_state_ * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53 + 0x1.0p-54;
   };
   const double r = std::sqrt(-2 * std::log(uniform()));
   const double angle = 2 * M_PI * uniform();
-  spare_gaussian_ = r * std::sin(angle);
+  double sine, cosine;
+  ::sincos(angle, &sine, &cosine);  // the very values of std::sin and std::cos, in one call
+  spare_gaussian_ = r * sine;
   has_spare_ = true;
-  return r * std::cos(angle);
+  return r * cosine;
+}
+
+// As `count` calls of gaussian(): the spare one first, then whole pairs of uniform
+// numbers (two generator steps each), and a pair begun for a last odd one.
+void CcdModel::skip_gaussians(uint64_t count) {
+  if (count > 0 && has_spare_) {
+    has_spare_ = false;
+    --count;
+  }
+  random_state_ = xorshift_ahead(random_state_, count / 2 * 2);
+  if (count % 2) gaussian();
 }
 
 }  // namespace sim

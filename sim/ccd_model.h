@@ -49,6 +49,10 @@ class CcdModel {
   void set_light_source(LightSource source) { light_source_ = std::move(source); }
   CcdElectronics& electronics() { return electronics_; }
 
+  // As built, with the same electronics and light source: no charge, shutter closed,
+  // preamplifier on, gain 0, MPP on, noise from its first value. The wells, the scene's
+  // rates and the sums along lines keep their storage.
+  void power_on_reset();
   // Empty wells and register at time t, shutter closed.
   void clear(platform::MicroTime t);
 
@@ -68,6 +72,13 @@ class CcdModel {
   void serial_discard(int cells);
   // Shifts `binning` cells into the output node and converts their sum.
   uint16_t convert(int binning);
+  // `count` conversions, their words into `out`.
+  void convert_words(int binning, uint32_t count, uint16_t* out) {
+    for (uint32_t n = 0; n < count; ++n) out[n] = convert(binning);
+  }
+  // `count` conversions whose words nobody sees (they are lost on their way): the
+  // register and the noise move on exactly as so many convert() calls move them.
+  void convert_unseen(int binning, uint32_t count);
 
   // Charge (e-) in imaging pixel (line, column), up to date at time t; for tests.
   float charge(platform::MicroTime t, int line, int column);
@@ -84,8 +95,7 @@ class CcdModel {
     int step;                    // lines moved between its spells (0 while it has one)
   };
 
-  float* line_at(int line);  // CCD line 0..511 in the ring of lines
-  float* ring_row(int row);  // ring row 0..511
+  float* ring_row(int row);  // ring row 0..511, which may then hold charge
   double dark_rate() const;
   void end_light_spell(platform::MicroTime t);
   void expose_row(int row);
@@ -93,26 +103,46 @@ class CcdModel {
   const double* line_sums(int step);
   float take_dark(int line, platform::MicroTime t);
   void line_into_register(float* well, float dark, int column, int from, int n);
+  void add_to_imaging_cells(const float* charges, int lines);
+  void settle_imaging_cells() {
+    if (imaging_cells_even_) spread_imaging_charge();
+  }
+  void spread_imaging_charge();
+  void settle_before_taking(uint64_t cells);
+  void cells_out(uint64_t n);
   double gaussian();
+  void skip_gaussians(uint64_t count);
 
   int camera_;
   const CameraHead& head_;
   CcdElectronics electronics_;
   LightSource light_source_;
   std::vector<float> wells_;                     // kLines rows of kColumns, a ring; or none
+  std::vector<bool> row_used_;                   // per ring row: may hold charge since clear
   int bottom_ = 0;                               // ring row of line 0
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open
+  bool dark_scene_ = true;                       // no light source: the rates are all 0
   bool shutter_open_ = false;
   platform::MicroTime light_since_ = 0;  // start of the spell under way
   std::vector<LightRun> light_runs_;     // the spells since the shutter opened
   int64_t spells_ = 0;
   int shifts_in_spell_ = 0;
   std::vector<int64_t> exposed_until_;  // per ring row: spells whose light it has
-  // Per step s: the sum of rate[l], rate[l + s], rate[l + 2s], ... for every pixel (l, c).
+  // Per step s: the sum of rate[l], rate[l + s], rate[l + 2s], ... for every pixel (l, c);
+  // the first line_sums_made_ are those of the shutter's opening under way, the rest
+  // storage from earlier openings.
   std::vector<std::pair<int, std::vector<double>>> line_sums_;
+  size_t line_sums_made_ = 0;
   float register_[kRegisterCells] = {};  // a ring: cell 0 at register_start_
   int register_start_ = 0;
+  // Cells kRegisterCells - empty_tail_ and on hold no charge in register_ (the imaging
+  // cells, kPrescan to kPrescan + kColumns - 1, may hold an even charge kept aside).
+  int empty_tail_ = kRegisterCells;
+  // While set, the imaging cells all hold imaging_charge_, whatever register_ says: empty
+  // lines moved into empty cells add the same to each, in one go.
+  bool imaging_cells_even_ = false;
+  float imaging_charge_ = 0;
   bool preamp_on_ = true;
   int gain_ = 0;
   bool mpp_ = true;

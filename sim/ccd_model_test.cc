@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -148,6 +149,107 @@ TEST_F(CcdModelTest, AnOpenShutterReadoutGathersTheLightOfEveryShiftOnTheWay) {
       ASSERT_NEAR(ccd_.charge(look, l, c), want[size_t(l) * C + c] + light, 1e-3)
           << "line " << l << " column " << c;
     }
+}
+
+// Brought back to power-on after use, with its electronics and light source kept, the CCD
+// gives the words a fresh one gives: the same charge, noise and settings.
+TEST_F(CcdModelTest, AfterAPowerOnResetConvertsAsFresh) {
+  ccd_.electronics().noise = true;
+  ccd_.electronics().dark_factor = 1;
+  auto words = [](CcdModel& ccd) {
+    ccd.clear(0);
+    ccd.open_shutter(kSecond);
+    for (int line = 1; line <= 40; ++line) ccd.parallel_shift(kSecond + line * 700, 1);
+    ccd.close_shutter(2 * kSecond);
+    std::vector<uint16_t> out;
+    for (int line = 0; line < 6; ++line) {
+      ccd.parallel_shift(3 * kSecond + line, 2);
+      ccd.serial_discard(15);
+      for (int n = 0; n < 300; ++n) out.push_back(ccd.convert(2));
+    }
+    return out;
+  };
+  CcdModel fresh(0, head_);
+  fresh.electronics() = ccd_.electronics();
+  light(8);
+  fresh.set_light_source([](platform::MicroTime, int, float* rate) {
+    for (int p = 0; p < CcdModel::kLines * CcdModel::kColumns; ++p)
+      rate[p] = 8.0f * static_cast<float>(10 * (p / 512) + p % 512);
+  });
+  const std::vector<uint16_t> expected = words(fresh);
+
+  ccd_.set_gain(1);
+  ccd_.set_preamp(false);
+  ccd_.set_mpp(false);
+  ccd_.open_shutter(0);
+  ccd_.parallel_shift(kSecond, 3);  // the lines move in the ring, the register fills
+  for (int n = 0; n < 9; ++n) ccd_.parallel_shift(kSecond + 10 * n, 1);
+  ccd_.serial_discard(7);
+  ccd_.convert(3);  // the noise moves on
+  ccd_.power_on_reset();
+  EXPECT_EQ(words(ccd_), expected);
+}
+
+// Lines that never held light move through the register in one go per line (their wells
+// all alike); lit ones well by well. A black scene lights every line with nothing, so its
+// words, made the long way, are those of a capped lens, made the short way.
+TEST_F(CcdModelTest, EmptyLinesGiveWhatLinesLitWithNothingGive) {
+  auto words = [](CcdModel& ccd) {
+    ccd.electronics().dark_factor = 50;
+    ccd.clear(0);
+    ccd.open_shutter(kSecond);
+    ccd.close_shutter(3 * kSecond);
+    std::vector<uint16_t> out;
+    platform::MicroTime t = 4 * kSecond;
+    // Lines binned into an empty register and into one partly read, cells discarded and
+    // converted in bits, lines moved past the register's end and whole frames at once.
+    for (int round = 0; round < 40; ++round) {
+      t += 3000 + 97 * round;
+      ccd.parallel_shift(t, 1 + round % 5);
+      ccd.serial_discard(round % 7 == 0 ? 600 : round * 137 % 541);
+      for (int n = 0; n < 100 + 11 * round; ++n) out.push_back(ccd.convert(1 + round % 3));
+      if (round % 9 == 4) ccd.parallel_shift(t + 50, 700);
+    }
+    return out;
+  };
+  CcdModel capped(0, head_), black(0, head_);
+  black.set_light_source([](platform::MicroTime, int, float* rate) {
+    std::fill_n(rate, CcdModel::kLines * CcdModel::kColumns, 0.0f);
+  });
+  const std::vector<uint16_t> expected = words(black);
+  EXPECT_EQ(words(capped), expected);
+  EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 600);  // dark charge shows
+}
+
+// Conversions whose words nobody sees move the register and the noise on as converting
+// them does: whatever the binning, an odd or even count, few or many, the words after
+// them are the same.
+TEST_F(CcdModelTest, ConversionsUnseenLeaveWhatConversionsLeave) {
+  struct Case {
+    int binning;
+    uint32_t before, unseen;  // conversions before (an odd number leaves a spare noise value)
+  };
+  for (Case c : {Case{1, 0, 1}, Case{1, 1, 1}, Case{2, 3, 40}, Case{1, 0, 129}, Case{3, 5, 100'000},
+                 Case{600, 2, 7}, Case{2, 0, 300}, Case{1, 0, 500}, Case{1, 1, 4'000'001}}) {
+    SCOPED_TRACE(testing::Message() << c.binning << " " << c.before << " " << c.unseen);
+    auto after = [&](bool seen) {
+      CcdModel ccd(1, head_);
+      ccd.electronics().dark_factor = 1e4;
+      ccd.clear(0);
+      ccd.parallel_shift(kSecond, 3);
+      for (uint32_t n = 0; n < c.before; ++n) ccd.convert(c.binning);
+      if (seen) {
+        for (uint32_t n = 0; n < c.unseen; ++n) ccd.convert(c.binning);
+      } else {
+        ccd.convert_unseen(c.binning, c.unseen);
+      }
+      ccd.parallel_shift(2 * kSecond, 1);
+      std::vector<uint16_t> words;
+      for (int n = 0; n < 600; ++n) words.push_back(ccd.convert(1));
+      return words;
+    };
+    EXPECT_EQ(after(false), after(true));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // the script that runs has ended, and then at that very moment.
 #include "sim/dsp_firmware.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -30,20 +32,56 @@ constexpr int kHostRunScript = 30;
 
 }  // namespace
 
-DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink,
-                         DspFaults faults)
+DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, PixelSink& sink, DspFaults faults)
     : port_(port),
       ccd_(ccd),
-      sink_(std::move(sink)),
-      runner_(ccd, [this](uint16_t word) { deliver(word); }),
-      fault_(faults.program),
+      sink_(sink),
+      runner_(ccd, *this),
+      faults_(faults),
       words_until_stop_(faults.readout_stops_after) {}
 
-void DspFirmware::deliver(uint16_t word) {
-  sink_(word);
+void DspFirmware::power_on_reset() {
+  runner_.power_on_reset();
+  words_until_stop_ = faults_.readout_stops_after;
+  state_ = State::kReset;
+  boot_words_.clear();
+  program_.reset();
+  ready_at_ = 0;
+  awaiting_ = Awaiting::kNothing;
+  incoming_script_.clear();
+  script_.clear();
+  sending_ = false;
+  send_index_ = 0;
+  settings_ = ScriptSettings{};
+  parameter_a_ = 0;
+  parameter_b_ = 0;
+  mpp_chosen_ = true;
+  run_waiting_ = false;
+}
+
+void DspFirmware::take_pixel(uint16_t word) {
+  sink_.take_pixel(word);
   if (words_until_stop_ == 0 || --words_until_stop_ > 0) return;
   runner_.stop();
   state_ = State::kFrozen;
+}
+
+// The board's, short of the word at which a readout stops.
+uint32_t DspFirmware::pixels_kept_ahead() const {
+  const uint32_t kept = sink_.pixels_kept_ahead();
+  return words_until_stop_ > 0 ? std::min(kept, words_until_stop_ - 1) : kept;
+}
+
+void DspFirmware::take_pixels(const uint16_t* words, uint32_t count) {
+  sink_.take_pixels(words, count);
+  if (words_until_stop_ > 0) words_until_stop_ -= count;  // short of its word
+}
+
+uint32_t DspFirmware::lose_pixels(uint32_t count) {
+  if (words_until_stop_ > 0) count = std::min(count, words_until_stop_ - 1);
+  const uint32_t lost = count > 0 ? sink_.lose_pixels(count) : 0;
+  if (words_until_stop_ > 0) words_until_stop_ -= lost;
+  return lost;
 }
 
 void DspFirmware::hold_in_reset(platform::MicroTime t) {
@@ -108,7 +146,7 @@ void DspFirmware::boot(platform::MicroTime t) {
 void DspFirmware::start_program(platform::MicroTime t) {
   program_ = check_dsp_program(boot_words_);
   boot_words_.clear();
-  if (!program_ || fault_ == DspFault::kHang) {
+  if (!program_ || faults_.program == DspFault::kHang) {
     state_ = State::kStuck;
     return;
   }
@@ -159,7 +197,7 @@ void DspFirmware::host_command(int n, platform::MicroTime t) {
       send_index_ = 0;
       break;
     case kHostRunScript:
-      if (fault_ == DspFault::kWild) {
+      if (faults_.program == DspFault::kWild) {
         state_ = State::kStuck;
         break;
       }

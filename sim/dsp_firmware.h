@@ -49,13 +49,17 @@ struct DspFaults {
   uint32_t readout_stops_after = 0;
 };
 
-class DspFirmware {
+class DspFirmware : private PixelSink {
  public:
   // kFrozen: stopped mid-readout, flags as they were.
   enum class State { kReset, kBootstrap, kStarting, kRunning, kStuck, kFrozen };
 
-  DspFirmware(DspHostPort& port, CcdModel& ccd, ScriptRunner::PixelSink sink, DspFaults faults);
+  // Its words go to `sink`, which outlives it.
+  DspFirmware(DspHostPort& port, CcdModel& ccd, PixelSink& sink, DspFaults faults);
 
+  // As built: held in reset with no program, no script and the host-set values at their
+  // defaults (and the readout fault, if set, not yet spent). Leaves the CCD alone.
+  void power_on_reset();
   void hold_in_reset(platform::MicroTime t);
   void release(platform::MicroTime t);
   // Reacts to what the host has done and runs the script up to `now`.
@@ -116,14 +120,18 @@ class DspFirmware {
   void take_words();
   void send_words();
   void update_flags();
-  // Hands a converted word to the board, unless the readout stops here.
-  void deliver(uint16_t word);
+  // PixelSink, for the script runner: the words on their way to the board, which the
+  // readout fault counts (it stops at its word, after handing it over).
+  void take_pixel(uint16_t word) override;
+  uint32_t pixels_kept_ahead() const override;
+  void take_pixels(const uint16_t* words, uint32_t count) override;
+  uint32_t lose_pixels(uint32_t count) override;
 
   DspHostPort& port_;
   CcdModel& ccd_;
-  ScriptRunner::PixelSink sink_;
+  PixelSink& sink_;
   ScriptRunner runner_;
-  DspFault fault_;
+  const DspFaults faults_;
   uint32_t words_until_stop_;  // 0: the readout fault is spent or not set
   State state_ = State::kReset;
   std::vector<uint32_t> boot_words_;

@@ -15,6 +15,8 @@ class PixelFifo {
 
   // Empties the FIFO and clears the latch.
   void reset();
+  // As built: empty, latch clear, every word 0 (the last word read too).
+  void power_on_reset() { *this = PixelFifo{}; }
   // A word that arrives while the FIFO is full is lost.
   void push(uint16_t word);
   // The oldest word; an empty FIFO gives the last word read again.

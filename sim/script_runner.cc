@@ -20,9 +20,9 @@ uint16_t argument(uint32_t word) { return static_cast<uint16_t>(word >> 8); }
 
 }  // namespace
 
-void ScriptRunner::start(platform::MicroTime t, std::vector<uint32_t> words,
+void ScriptRunner::start(platform::MicroTime t, const std::vector<uint32_t>& words,
                          const ScriptSettings& settings) {
-  words_ = std::move(words);
+  words_.assign(words.begin(), words.end());  // into the storage of the scripts before
   settings_ = settings;
   running_ = true;
   reads_out_ = std::any_of(words_.begin(), words_.end(),
@@ -35,8 +35,68 @@ void ScriptRunner::start(platform::MicroTime t, std::vector<uint32_t> words,
   begin_operation(t);
 }
 
+void ScriptRunner::power_on_reset() {
+  words_.clear();
+  settings_ = ScriptSettings{};
+  running_ = false;
+  reads_out_ = false;
+  pc_ = 0;
+  due_ = 0;
+  ended_ = 0;
+  conversions_left_ = 0;
+  serial_binning_ = 1;
+  exposure_unit_ = kMillisecond;
+  loops_.clear();
+  pixels_given_ = 0;
+}
+
 void ScriptRunner::advance_to(platform::MicroTime now) {
-  while (running_ && due_ <= now) finish_operation();
+  // Until the sink has had the words it keeps, conversions hand it theirs one by one;
+  // past them the ones due whose words it would lose are made without their words.
+  std::optional<uint64_t> losing_from;  // pixels_given_ from which on it loses them
+  while (running_ && due_ <= now) {
+    if (conversions_left_ > 1) {
+      if (!losing_from) losing_from = pixels_given_ + sink_.pixels_kept_ahead();
+      if (pixels_given_ < *losing_from ? convert_due(now, *losing_from - pixels_given_)
+                                       : pass_lost_conversions(now))
+        continue;
+    }
+    finish_operation();
+  }
+}
+
+// The conversions of the run under way that are due by `now`, at most `limit` of them
+// (words the sink keeps) and all but the run's last (which ends the operation as usual),
+// their words handed over a batch at a time. False when there were none.
+bool ScriptRunner::convert_due(platform::MicroTime now, uint64_t limit) {
+  constexpr uint32_t kBatch = 256;
+  uint32_t due = static_cast<uint32_t>(
+      std::min<uint64_t>({conversions_due(now), conversions_left_ - 1, limit}));
+  if (due == 0) return false;
+  uint16_t words[kBatch];
+  while (due > 0) {
+    const uint32_t n = std::min(due, kBatch);
+    ccd_.convert_words(serial_binning_, n, words);
+    pixels_given_ += n;
+    conversions_left_ -= n;
+    due_ += platform::MicroTime{n} * settings_.pixel_period;
+    due -= n;
+    sink_.take_pixels(words, n);
+  }
+  return true;
+}
+
+// The conversions of the run under way that are due by `now` and whose words the sink
+// loses, all but the run's last (which ends the operation as usual): the CCD makes them
+// without their words. False when there were none.
+bool ScriptRunner::pass_lost_conversions(platform::MicroTime now) {
+  const uint32_t due = std::min(conversions_due(now), conversions_left_ - 1);
+  const uint32_t lost = due > 0 ? sink_.lose_pixels(due) : 0;
+  if (lost == 0) return false;
+  ccd_.convert_unseen(serial_binning_, lost);
+  conversions_left_ -= lost;
+  due_ += platform::MicroTime{lost} * settings_.pixel_period;
+  return true;
 }
 
 // Starts the operation at pc_ at time t: effects at its start, and when it ends.
@@ -109,7 +169,8 @@ void ScriptRunner::finish_operation() {
       break;
     case OP_SERIAL_CONV:
       if (conversions_left_ > 0) {
-        sink_(ccd_.convert(serial_binning_));
+        ++pixels_given_;
+        sink_.take_pixel(ccd_.convert(serial_binning_));
         if (--conversions_left_ > 0) {
           due_ += settings_.pixel_period;
           return;

@@ -1,12 +1,12 @@
 // Runs a camera operation script for the DSP in machine time. Each operation takes the
 // time its clocking needs and acts on the CCD when that time has come; each conversion
-// hands its word to the pixel sink at the moment the conversion ends. The runner is
+// hands its word to the pixel sink at the moment the conversion ends (a word the sink
+// would lose is counted instead, its conversion made without it). The runner is
 // advanced lazily to the current time by whoever looks at the board.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,15 +53,37 @@ struct ScriptSettings {
   int close_delay = 5;
 };
 
+// Where the conversions' words go, one by one as each conversion ends.
+class PixelSink {
+ public:
+  static constexpr uint32_t kKeepsAll = UINT32_MAX;
+
+  virtual ~PixelSink() = default;
+  virtual void take_pixel(uint16_t word) = 0;
+  // How many more words it simply keeps, as they come, until something outside the script
+  // changes that (past them it loses words, as a full FIFO does, or must see each, as at
+  // the word where a readout stops); kKeepsAll when it keeps every word.
+  virtual uint32_t pixels_kept_ahead() const { return kKeepsAll; }
+  // `count` words in a row, no more than pixels_kept_ahead() said: as so many take_pixel().
+  virtual void take_pixels(const uint16_t* words, uint32_t count) {
+    for (uint32_t n = 0; n < count; ++n) take_pixel(words[n]);
+  }
+  // Takes up to `count` words it loses, counted but never made: how many it took (fewer
+  // when it must see a word, such as one at which the readout stops).
+  virtual uint32_t lose_pixels(uint32_t /*count*/) { return 0; }
+};
+
 class ScriptRunner {
  public:
-  using PixelSink = std::function<void(uint16_t word)>;
-
-  ScriptRunner(CcdModel& ccd, PixelSink sink) : ccd_(ccd), sink_(std::move(sink)) {}
+  // `sink` outlives the runner.
+  ScriptRunner(CcdModel& ccd, PixelSink& sink) : ccd_(ccd), sink_(sink) {}
 
   // Starts `words` (24-bit script words) at time t.
-  void start(platform::MicroTime t, std::vector<uint32_t> words, const ScriptSettings& settings);
+  void start(platform::MicroTime t, const std::vector<uint32_t>& words,
+             const ScriptSettings& settings);
   void stop() { running_ = false; }
+  // As built: no script, none run yet (the words' storage is kept).
+  void power_on_reset();
   bool running() const { return running_; }
   // The script converts pixels: the DSP then shows itself as reading out.
   bool reads_out() const { return reads_out_; }
@@ -101,6 +123,8 @@ class ScriptRunner {
   void end_loop();
   void skip_loop_body();
   void next_operation() { begin_operation(due_); }
+  bool convert_due(platform::MicroTime now, uint64_t limit);
+  bool pass_lost_conversions(platform::MicroTime now);
 
   struct Loop {
     size_t body;         // index of the loop body's first word
@@ -109,7 +133,8 @@ class ScriptRunner {
   static constexpr size_t kMaxLoopDepth = 8;
 
   CcdModel& ccd_;
-  PixelSink sink_;
+  PixelSink& sink_;
+  uint64_t pixels_given_ = 0;  // words handed to the sink so far
   std::vector<uint32_t> words_;
   ScriptSettings settings_;
   bool running_ = false;

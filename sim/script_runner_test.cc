@@ -12,7 +12,7 @@ namespace {
 
 uint32_t op(uint8_t opcode, uint16_t argument = 0) { return uint32_t{argument} << 8 | opcode; }
 
-class ScriptRunnerTest : public qx_test::StationTest {
+class ScriptRunnerTest : public qx_test::StationTest, public PixelSink {
  protected:
   void SetUp() override {
     StationTest::SetUp();
@@ -20,10 +20,11 @@ class ScriptRunnerTest : public qx_test::StationTest {
     ccd_.electronics().dark_factor = 0;
     ccd_.clear(0);
   }
+  void take_pixel(uint16_t w) override { words_.push_back(w); }
   CameraHead head_;
   CcdModel ccd_{0, head_};
   std::vector<uint16_t> words_;
-  ScriptRunner runner_{ccd_, [this](uint16_t w) { words_.push_back(w); }};
+  ScriptRunner runner_{ccd_, *this};
 };
 
 TEST_F(ScriptRunnerTest, EachConversionDeliversItsWordWhenItEnds) {
@@ -80,6 +81,53 @@ TEST_F(ScriptRunnerTest, TheShutterLetsLightInFromItsOpeningDelayToTheCloseComma
   EXPECT_FALSE(ccd_.shutter_open());
   // Open from 50'002 us (scale, then the opening and its delay) to 2'050'003 us.
   EXPECT_NEAR(ccd_.charge(3'000'000, 100, 100), 2000.001, 0.01);
+}
+
+// A sink that keeps `kept` words and then loses every further one, either telling the
+// runner so (which then makes those conversions without words) or dropping them itself.
+class FillingSink : public PixelSink {
+ public:
+  FillingSink(uint32_t kept, bool tells) : kept_(kept), tells_(tells) {}
+  void take_pixel(uint16_t word) override {
+    if (words.size() < kept_) words.push_back(word);
+  }
+  uint32_t pixels_kept_ahead() const override {
+    return tells_ ? kept_ - static_cast<uint32_t>(words.size()) : kKeepsAll;
+  }
+  uint32_t lose_pixels(uint32_t count) override { return tells_ ? count : 0; }
+  std::vector<uint16_t> words;
+
+ private:
+  uint32_t kept_;
+  bool tells_;
+};
+
+TEST_F(ScriptRunnerTest, WordsTheSinkLosesAreNotMadeAndChangeNothingElse) {
+  struct Run {
+    std::vector<uint16_t> kept, after;
+    platform::MicroTime ended;
+  };
+  auto run = [&](bool tells) {
+    CcdModel ccd(0, head_);
+    ccd.electronics().dark_factor = 1e4;
+    ccd.clear(0);
+    FillingSink sink(1000, tells);
+    ScriptRunner runner(ccd, sink);
+    ScriptSettings settings;
+    settings.pixel_period = 2;
+    // Lines of 552 conversions, binned by 3, the sink full from the second line on.
+    runner.start(0, {op(13, 3), op(1, 9), op(11, 1), op(14, 184), op(2), op(0)}, settings);
+    for (platform::MicroTime t = 0; runner.running(); t += 777) runner.advance_to(t);
+    Run r{sink.words, {}, runner.ended_at()};
+    ccd.parallel_shift(runner.ended_at() + 10, 1);
+    for (int n = 0; n < 552; ++n) r.after.push_back(ccd.convert(1));
+    return r;
+  };
+  const Run told = run(true), dropped = run(false);
+  EXPECT_EQ(told.kept, dropped.kept);
+  EXPECT_EQ(told.kept.size(), 1000u);
+  EXPECT_EQ(told.after, dropped.after);
+  EXPECT_EQ(told.ended, dropped.ended);
 }
 
 }  // namespace

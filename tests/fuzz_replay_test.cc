@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"board_after_hang", "at200_board", {"hang", "load_and_run"}, "readout"},
         ReplayCase{"board_after_readout", "at200_board", {"readout", "exposure"}, "small_region_readout"},
         ReplayCase{"board_after_control", "at200_board", {"control"}, "registers"},
+        // The board target keeps one machine with a board per DSP fault and brings the
+        // board it used back to power-on: wells lit and shifted, line sums, FIFO words,
+        // a stored script and a stuck DSP leave nothing behind for the next run.
+        ReplayCase{"board_open_shutter_after_readouts", "at200_board", {"readout", "small_region_readout", "long_pauses_over_conversions"}, "open_shutter_readout"},
+        ReplayCase{"board_readout_after_open_shutter", "at200_board", {"open_shutter_readout", "exposure"}, "readout"},
+        ReplayCase{"board_hang_after_hang_and_readout", "at200_board", {"hang", "readout"}, "hang"},
+        ReplayCase{"board_registers_after_load", "at200_board", {"load_and_run", "open_shutter_readout"}, "registers"},
         ReplayCase{"lzw_expand_after_garbage", "lzw_expand", {"widening", "garbage"}, "repeats"},
         ReplayCase{"lzw_roundtrip_after_resets", "lzw_roundtrip", {"noise_resets", "image_like"}, "text"},
         // The startup reader's runs share one machine, brought back to power-on between
