@@ -18,7 +18,6 @@
 #include "afb/link_health.h"
 #include "afb/serial.h"
 #include "camera/cameras.h"
-#include "fuzz/kept_machine.h"
 #include "fuzz/observed.h"
 #include "fuzz/station_harness.h"
 #include "interp/command_table.h"
@@ -211,10 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Boards and EMS are not needed here, and leaving them out keeps every run short.
   run.sim_settings =
       "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\nvbe.memory_kb = 64\n";
-  run.keys_end = false;     // no key at the console, ever: only the boards end a wait
-  run.models_unmet = true;  // the harness keeps the machine, which each run powers on again
+  run.keys_end = false;  // no key at the console, ever: only the boards end a wait
   qx_fuzz::run_guarded(run, [&] {
-    wire_scripted_boards(qx_fuzz::power_on_kept_machine(run));
+    // The harness keeps the machine between runs and powers it on again; the scripted
+    // boards take the auxiliary boards' place on the lines each time.
+    wire_scripted_boards(qx_fuzz::build_machine(run));
     // The input is the boards' only from now on: until the machine powered on again, the
     // last run's answers still due could reach them (the program-start state quiets the
     // UARTs through port calls, which serve the events due) and draw on it.

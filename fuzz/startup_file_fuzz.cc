@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.sim_settings =
       "at200.0.present = 0\nat200.1.present = 0\nems.present = 0\ncom.0.present = 0\n"
       "com.1.present = 0\nvbe.memory_kb = 64\n";
-  run.models_unmet = true;
   run.files = {{"QX_START.DAT", std::string(input)}};
   for (interp::Program program : {interp::Program::kQx, interp::Program::kQxb}) {
     run.program = program;

@@ -280,36 +280,33 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
   reset_program_state(run);
   RunEnd end = guarded(body, true);
   if (end != RunEnd::kProgramEnded) guarded([] { station::shutdown(); }, false);
-  // The run's machine goes with the run (unless runs share it): what an input allocates it
-  // frees, so libFuzzer sees no more allocations than frees and does not run every input
-  // again to look for a leak.
-  if (!run.models_unmet) platform::replace_machine();
   return end;
 }
 
 sim::StationMachine& build_machine(const StationRun& run) {
-  static std::string reusable_settings;       // those of the machine that runs may share,
-  static platform::Settings reusable_parsed;  // as read, none of them looked at yet
-  static sim::StationMachine* reusable = nullptr;
+  static std::string kept_settings;       // those of the machine kept from the last run,
+  static platform::Settings kept_parsed;  // as read, none of them looked at yet
+  static sim::StationMachine* kept = nullptr;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
-  if (run.models_unmet && reusable && text == reusable_settings) {
-    platform::Settings settings = reusable_parsed;
-    sim::power_on_reset_unmet_boards(*reusable, settings);
+  if (kept && text == kept_settings) {
+    platform::Settings settings = kept_parsed;
+    sim::power_on_reset(*kept, settings);
     check_budget_every(platform::machine());
-    return *reusable;
+    return *kept;
   }
   platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
-  reusable_parsed = settings;
+  kept_parsed = settings;
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
   if (!problem.empty()) {
     std::fprintf(stderr, "fuzz harness: bad simulator settings: %s\n", problem.c_str());
     std::abort();
   }
-  reusable_settings = run.models_unmet ? text : "";
-  reusable = run.models_unmet ? &built.machine : nullptr;
+  const bool keep = sim::can_power_on_reset(built.machine);
+  kept_settings = keep ? text : "";
+  kept = keep ? &built.machine : nullptr;
   check_budget_every(platform::machine());
   return built.machine;
 }

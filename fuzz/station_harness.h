@@ -26,10 +26,6 @@ struct StationRun {
   std::map<std::string, std::string> files;
   std::string keys;      // console input; its end reads as Ctrl-Z
   bool keys_end = true;  // false: after the keys the console waits for more, forever
-  // True when the body meets no controller board, UART, auxiliary board, interrupt
-  // controller or pulse port: then one machine serves every run, brought back to power-on
-  // (clock, memory, BIOS, EMS driver, display adapter) between them.
-  bool models_unmet = false;
 };
 
 enum class RunEnd {
@@ -42,8 +38,9 @@ enum class RunEnd {
 // then `body` under the budget, then the station's shutdown unless the program ended.
 RunEnd run_guarded(const StationRun& run, const std::function<void()>& body);
 
-// Inside a body: powers on a fresh simulated machine from `run.sim_settings` (or, with
-// `run.models_unmet`, brings back the last one built from the same settings).
+// Inside a body: powers on the simulated machine of `run.sim_settings`. The machine of the
+// last run is kept and brought back to power-on when its settings are the same (as
+// building one costs more than many a short run), else a fresh one is built.
 sim::StationMachine& build_machine(const StationRun& run);
 // Inside a body: program start as the main routine makes it (machine, command table,
 // start-up with the startup file of the scratch directory).

@@ -125,6 +125,9 @@ SerialPortTable fitted_ports(const StationMachine& m) {
   return ports;
 }
 
+// A 16550A comes to the station with its FIFOs on, as another program left them.
+void fifos_on(Uart8250& uart) { uart.write8(2, 0x01); }
+
 // The serial link: the master interrupt controller, a UART on COM1 and COM2 with its
 // camera's auxiliary board, or a host device, behind it, and the BIOS.
 void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settings& settings) {
@@ -143,7 +146,7 @@ void wire_serial_link(platform::Machine& pc, StationMachine& m, platform::Settin
     }
     m.uart[n] = std::make_unique<Uart8250>(pc, fifo ? UartChip::k16550A : UartChip::k16450);
     Uart8250& uart = *m.uart[n];
-    if (fifo) uart.write8(2, 0x01);  // FIFOs on, as another program left them
+    if (fifo) fifos_on(uart);
     pc.bus.attach(kPorts.com[n], Uart8250::kPorts, &uart);
     uart.connect_irq(
         [&pic = m.pic, irq = kPorts.com_irq[n]](bool level) { pic.set_irq(irq, level); });
@@ -181,13 +184,27 @@ void wire_display(platform::Machine& pc, StationMachine& m, platform::Settings& 
 
 }  // namespace
 
-void power_on_reset_unmet_boards(StationMachine& m, platform::Settings& settings) {
+bool can_power_on_reset(const StationMachine& m) { return !m.bridge[0] && !m.bridge[1]; }
+
+void power_on_reset(StationMachine& m, platform::Settings& settings) {
   platform::Machine& pc = platform::machine();
   pc.power_on_reset();
   configure_platform(pc, settings);
+  m.pulse_port.power_on_reset();
   if (m.ems) {
     m.ems->power_on_reset();
     m.ems->install();
+  }
+  for (auto& board : m.at200)
+    if (board) board->power_on_reset();
+  // The UARTs drop their interrupt lines before the controller comes up with none raised.
+  for (auto& uart : m.uart)
+    if (uart) uart->power_on_reset();
+  m.pic.power_on_reset();
+  for (int n = 0; n < 2; ++n) {
+    if (!m.uart[n]) continue;
+    if (m.uart[n]->chip() == UartChip::k16550A) fifos_on(*m.uart[n]);
+    if (m.afb[n]) m.afb[n]->power_on_reset();  // and the camera head it drives
   }
   install_pc_bios(pc, fitted_ports(m));
   m.display->power_on_reset();

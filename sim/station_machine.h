@@ -66,13 +66,18 @@ struct BuiltMachine {
 // A bad value gives way to its default, so the machine is whole even with a problem.
 BuiltMachine build_station_machine(platform::Settings& settings);
 
+// Whether power_on_reset can bring `m` back: not with a host serial device, whose far end
+// no reset reaches (only a fresh build opens it anew).
+bool can_power_on_reset(const StationMachine& m);
+
 // Brings the machine built last from `settings` back to power-on without building it
-// again: the clock and the disk set up afresh from the settings, conventional memory
-// cleared, the EMS driver and the display adapter as at power-on, the BIOS and the EMS
-// driver installed again; the wiring stays. The controller boards, UARTs, auxiliary
-// boards, interrupt controller and pulse port keep their state: only a run that never
-// meets them may share a machine this way.
-void power_on_reset_unmet_boards(StationMachine& m, platform::Settings& settings);
+// again, as a fresh build from the same settings would leave it: the clock and the disk set
+// up afresh, conventional memory cleared, every model (EMS driver, controller boards with
+// their CCDs lit as built, UARTs, auxiliary boards and the camera heads they drive,
+// interrupt controller, pulse port, display adapter) at power-on in the order the build
+// makes them, the BIOS and the EMS driver installed again; the wiring stays.
+// Needs can_power_on_reset(m).
+void power_on_reset(StationMachine& m, platform::Settings& settings);
 
 // The same from the file named by QX_SIM (defaults when unset). On a problem it prints
 // the message and ends the program with status 255.

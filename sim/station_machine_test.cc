@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "afb/serial.h"
@@ -224,49 +225,141 @@ std::vector<int64_t> power_on_view(StationMachine& m) {
   return seen;
 }
 
-TEST_F(StationMachineTest, APowerOnResetWithoutTheBoardsGivesWhatAFreshBuildGives) {
-  const char* text =
+// The models' side of a power-on, as the station's port accesses find it and in time: every
+// register of the controller boards, UARTs and interrupt controller, the camera heads,
+// the events due; then a command to each auxiliary board through its UART (9600 8N2,
+// receive interrupt on) and when and what it answers, and a controller board's DSP let
+// run. Reading changes the models, the same way on every machine.
+std::vector<int64_t> models_view(StationMachine& m) {
+  constexpr const PortMap& kPorts = StationMachine::kPorts;
+  platform::Machine& pc = platform::machine();
+  std::vector<int64_t> seen{pc.clock.now(), pc.events.next_due().value_or(-1)};
+  for (const CameraHead& head : m.heads)
+    seen.insert(seen.end(), {head.filter_position, std::lround(head.ccd_temperature_c * 1000)});
+  for (uint16_t base : kPorts.at200)
+    for (uint16_t offset = 0; offset < At200Board::kPorts; ++offset)
+      seen.push_back(platform::in8(uint16_t(base + offset)));
+  for (uint16_t base : kPorts.com)
+    for (uint16_t offset = 0; offset < Uart8250::kPorts; ++offset)
+      seen.push_back(platform::in8(uint16_t(base + offset)));
+  for (uint16_t offset = 0; offset < Pic8259::kPorts; ++offset)
+    seen.push_back(platform::in8(uint16_t(kPorts.pic + offset)));
+  constexpr uint16_t kData = 0, kIer = 1, kLcr = 3, kMcr = 4, kLsr = 5;
+  constexpr uint8_t kCamid = 0x01;
+  for (uint16_t base : kPorts.com) {
+    platform::out8(base + kLcr, 0x80);  // the divisor: 12, 9600 baud
+    platform::out8(base + kData, 12);
+    platform::out8(base + kIer, 0);
+    platform::out8(base + kLcr, 0x07);  // 8 data bits, 2 stop bits
+    platform::out8(base + kMcr, 0x0B);  // DTR, RTS, OUT2
+    platform::out8(base + kIer, 0x01);
+    platform::out8(base + kData, kCamid);
+  }
+  for (uint16_t base : kPorts.com) {
+    const platform::MicroTime give_up = pc.clock.now() + platform::kMicrosPerSecond;
+    while (!(platform::in8(base + kLsr) & 0x01) && pc.clock.now() < give_up) pc.idle_jump();
+    seen.insert(seen.end(), {pc.clock.now(), m.pic.state().irr, platform::in8(base + kData)});
+  }
+  constexpr uint16_t kControl = 3, kIsr = 10;
+  platform::out8(kPorts.at200[0] + kControl, 0x05);  // FIFO and DSP run
+  for (int step = 0; step < 5; ++step) {
+    pc.idle_jump();
+    seen.insert(seen.end(), {pc.clock.now(), pc.events.next_due().value_or(-1),
+                             platform::in8(kPorts.at200[0] + kIsr)});
+  }
+  return seen;
+}
+
+// A machine as a run leaves it, then powered on again: it shows what a fresh build from the
+// same settings shows.
+class PowerOnResetTest : public StationMachineTest {
+ protected:
+  StationMachine& build(const char* text) {
+    text_ = text;
+    platform::Settings settings;
+    EXPECT_TRUE(settings.load_text(text_, "sim.txt"));
+    BuiltMachine built = build_station_machine(settings);
+    EXPECT_EQ(built.problem, "");
+    return built.machine;
+  }
+  void reset(StationMachine& m) {
+    platform::Settings again;
+    ASSERT_TRUE(again.load_text(text_, "sim.txt"));
+    ASSERT_TRUE(can_power_on_reset(m));
+    power_on_reset(m, again);
+  }
+  // A run: the clock on, an event due, interrupts off, a vector taken, EMS pages and the
+  // frame in use, graphics on the screen, bytes in memory.
+  static void use_platform() {
+    platform::Machine& pc = platform::machine();
+    pc.clock.advance(5'000'000);
+    pc.events.schedule(pc.clock.now() + 10, [] {});
+    pc.cpu.disable_interrupts();
+    pc.cpu.set_vector(0x0C, platform::InterruptVector{{0x1234, 0x10}, [] {}});
+    platform::Regs r;
+    r.ax = 0x4300;  // allocate
+    r.bx = 3;
+    pc.services.call(0x67, r);
+    r.ax = 0x4400;  // map its first page at physical page 0
+    pc.services.call(0x67, r);
+    *pc.memory.at({0xD000, 0}) = 0x55;
+    r.ax = 0x4F02;
+    r.bx = 0x0101;
+    pc.services.call(0x10, r);
+    *pc.memory.at({0xA000, 0x0100}) = 0x66;
+    *pc.memory.at({0x9000, 0}) = 0x77;
+  }
+  std::string text_;
+};
+
+TEST_F(PowerOnResetTest, WithoutTheBoardsItGivesWhatAFreshBuildGives) {
+  StationMachine& m = build(
       "clock.virtual = 1\nclock.start = 2026-03-15 23:58:00\n"
       "at200.0.present = 0\nat200.1.present = 0\ncom.0.present = 0\ncom.1.present = 0\n"
-      "disk.fail.0 = QX.LOG 2 eio open\n";
-  platform::Settings first;
-  ASSERT_TRUE(first.load_text(text, "sim.txt"));
-  BuiltMachine built = build_station_machine(first);
-  ASSERT_EQ(built.problem, "");
-  StationMachine& m = built.machine;
+      "disk.fail.0 = QX.LOG 2 eio open\n");
   const std::vector<int64_t> fresh = power_on_view(m);
-
-  // A run: the clock on, an event due, interrupts off, a vector taken, EMS pages and the
-  // frame in use, graphics on the screen, bytes in memory, a file fault counted.
+  use_platform();
   platform::Machine& pc = platform::machine();
-  pc.clock.advance(5'000'000);
-  pc.events.schedule(pc.clock.now() + 10, [] {});
-  pc.cpu.disable_interrupts();
-  pc.cpu.set_vector(0x0C, platform::InterruptVector{{0x1234, 0x10}, [] {}});
-  platform::Regs r;
-  r.ax = 0x4300;  // allocate
-  r.bx = 3;
-  pc.services.call(0x67, r);
-  r.ax = 0x4400;  // map its first page at physical page 0
-  pc.services.call(0x67, r);
-  *pc.memory.at({0xD000, 0}) = 0x55;
-  r.ax = 0x4F02;
-  r.bx = 0x0101;
-  pc.services.call(0x10, r);
-  *pc.memory.at({0xA000, 0x0100}) = 0x66;
-  *pc.memory.at({0x9000, 0}) = 0x77;
   constexpr auto kOpen = platform::FileFaults::Operation::kOpen;
   EXPECT_FALSE(pc.file_faults.fail(kOpen, "/x/QX.LOG"));  // the first open of two
   ASSERT_NE(power_on_view(m), fresh);
 
-  platform::Settings again;
-  ASSERT_TRUE(again.load_text(text, "sim.txt"));
-  power_on_reset_unmet_boards(m, again);
+  reset(m);
   EXPECT_EQ(power_on_view(m), fresh);
   EXPECT_EQ(pc.memory.peek8({0xD000, 0}), 0);
   // The rule is there again, counting from the start.
   EXPECT_FALSE(pc.file_faults.fail(kOpen, "/x/QX.LOG"));
   EXPECT_TRUE(pc.file_faults.fail(kOpen, "/x/QX.LOG"));
+}
+
+TEST_F(PowerOnResetTest, WithBoardsAndUartsItGivesWhatAFreshBuildGives) {
+  // COM1 a 16550A with its FIFOs on; board 1 slow to turn its wheel.
+  StationMachine& m = build(
+      "clock.virtual = 1\nclock.start = 2026-03-15 23:58:00\nsky.scene = test\n"
+      "com.0.fifo = 1\nafb.1.wheel_step = 900\n");
+  const std::vector<int64_t> fresh_platform = power_on_view(m);
+  const std::vector<int64_t> fresh = models_view(m);
+
+  // The view's use of the models, a wheel turning, the shutter open, a character on each
+  // line with its answer still to come, and the platform's use.
+  constexpr const PortMap& kPorts = StationMachine::kPorts;
+  platform::out8(kPorts.com[1], 0x21);  // a wheel move to position 1
+  platform::machine().idle_jump();
+  m.at200[1]->ccd().open_shutter(platform::machine().clock.now());
+  platform::out8(kPorts.at200[1] + 3, 0x05);
+  use_platform();
+  for (uint16_t base : kPorts.com) platform::out8(base, 0x02);  // rfw, on the line at the reset
+  ASSERT_NE(models_view(m), fresh);
+
+  reset(m);
+  EXPECT_EQ(power_on_view(m), fresh_platform);
+  EXPECT_EQ(models_view(m), fresh);
+}
+
+TEST_F(PowerOnResetTest, AHostSerialDeviceNeedsAFreshBuild) {
+  platform::Settings settings;
+  ASSERT_TRUE(settings.load_text("com.1.device = /dev/null\n", "sim.txt"));
+  EXPECT_FALSE(can_power_on_reset(build_station_machine(settings).machine));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct ReplayCase {
   const char* target;
   std::vector<const char*> before;  // inputs that run first, changing what they can
   const char* input;                // the input compared
+  // A run's host-time budget in ms; 0: the replay's own, which no input here reaches.
+  int budget_ms = 0;
 };
 
 std::string corpus_file(const std::string& target, const std::string& input) {
@@ -38,6 +40,7 @@ TEST_P(FuzzReplayTest, InputAfterOthersGivesWhatItGivesAlone) {
   qx_test::TempDir dir("qx-replay");
   qx_test::Environment env;
   env.vars["QX_FUZZ_SCRATCH"] = dir.path() + "/scratch";
+  if (c.budget_ms) env.vars["QX_FUZZ_BUDGET_MS"] = std::to_string(c.budget_ms);
   const std::string program = std::string(c.target) + "_replay";
   const std::string input = corpus_file(c.target, c.input);
 
@@ -66,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"interp_after_symbols_and_scripts", "interp", {"symbols", "scripts"}, "print_loops"},
         ReplayCase{"interp_qxb_after_qx", "interp", {"display", "waits"}, "qxb"},
         ReplayCase{"interp_exposure_after_exposure", "interp", {"camera"}, "camera"},
+        // Every run of the command interpreter shares one machine, powered on again between
+        // them: neither a run that the budget ended inside an event in the middle of an
+        // exposure (the shutter open, the boards busy), nor a readout, nor the station
+        // ending the program leave anything behind. The budget stops the endless exposure
+        // long before any other input would reach it.
+        ReplayCase{"interp_exposure_after_budget_in_exposure", "interp", {"budget_in_exposure"}, "camera", 3000},
+        ReplayCase{"interp_link_after_readout_and_budget", "interp", {"camera", "budget_in_exposure"}, "afb_commands", 3000},
+        ReplayCase{"interp_display_after_program_end", "interp", {"camera", "stop"}, "display"},
+        ReplayCase{"interp_qxb_after_budget_and_program_end", "interp", {"budget_in_exposure", "stop"}, "qxb", 3000},
         ReplayCase{"startup_after_full", "startup_file", {"full", "afb_block"}, "log_default"},
         ReplayCase{"startup_after_errors", "startup_file", {"bad_filter", "prefixes"}, "camera_block"},
         // The scratch directory keeps a file that still holds what the next run wants:
