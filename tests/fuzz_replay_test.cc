@@ -3,6 +3,7 @@
 // files and values read back as when it runs alone, so every finding replays on its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ struct ReplayCase {
   int budget_ms = 0;
 };
 
+// An input of the target's corpus, or else one kept for the replay alone
+// (tests/replay_inputs/TARGET/): the fuzzer should not spend its time on it.
 std::string corpus_file(const std::string& target, const std::string& input) {
-  return std::string(QX_SOURCE_DIR) + "/fuzz/corpus/" + target + "/" + input;
+  const std::string source = QX_SOURCE_DIR;
+  const std::string corpus = source + "/fuzz/corpus/" + target + "/" + input;
+  if (std::filesystem::exists(corpus)) return corpus;
+  return source + "/tests/replay_inputs/" + target + "/" + input;
 }
 
 // The replay's block for `input`: from its begin line to its end line.
@@ -73,11 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         // them: neither a run that the budget ended inside an event in the middle of an
         // exposure (the shutter open, the boards busy), nor a readout, nor the station
         // ending the program leave anything behind. The budget stops the endless exposure
-        // long before any other input would reach it.
-        ReplayCase{"interp_exposure_after_budget_in_exposure", "interp", {"budget_in_exposure"}, "camera", 3000},
-        ReplayCase{"interp_link_after_readout_and_budget", "interp", {"camera", "budget_in_exposure"}, "afb_commands", 3000},
+        // (a replay input only: fuzzing from it, every run would spend the budget) long
+        // before any other input would reach it.
+        ReplayCase{"interp_exposure_after_budget_in_exposure", "interp", {"endless_exposure"}, "camera", 3000},
+        ReplayCase{"interp_link_after_readout_and_budget", "interp", {"camera", "endless_exposure"}, "afb_commands", 3000},
         ReplayCase{"interp_display_after_program_end", "interp", {"camera", "stop"}, "display"},
-        ReplayCase{"interp_qxb_after_budget_and_program_end", "interp", {"budget_in_exposure", "stop"}, "qxb", 3000},
+        ReplayCase{"interp_qxb_after_budget_and_program_end", "interp", {"endless_exposure", "stop"}, "qxb", 3000},
         ReplayCase{"startup_after_full", "startup_file", {"full", "afb_block"}, "log_default"},
         ReplayCase{"startup_after_errors", "startup_file", {"bad_filter", "prefixes"}, "camera_block"},
         // The scratch directory keeps a file that still holds what the next run wants:
