@@ -213,6 +213,36 @@ void point_environment() {
   unsetenv("QX_SIM");
 }
 
+// The machine that runs share while their settings are the same.
+struct KeptMachine {
+  sim::StationMachine* machine = nullptr;  // none: a fresh one for every run
+  std::string settings_text;
+  platform::Settings settings;  // as read, none of them looked at yet
+};
+
+KeptMachine& kept() {
+  static KeptMachine k;
+  return k;
+}
+
+void power_on_kept_machine() {
+  platform::Settings settings = kept().settings;
+  sim::power_on_reset(*kept().machine, settings);
+}
+
+// At a run's end its machine is powered on again (or replaced, if not kept): what the
+// models hold from the run (events due, answers on the line) goes with it, so an input
+// frees what it allocated, and libFuzzer does not run it a second time with a scan of the
+// heap looking for a leak. The next run powers it on once more after its program start,
+// which may touch the models.
+void power_off_machine() {
+  if (kept().machine) {
+    power_on_kept_machine();
+  } else {
+    platform::replace_machine();
+  }
+}
+
 // What a program start finds: the previous run's serial driver gone, every record as the
 // program image holds it.
 void reset_program_state(const StationRun& run) {
@@ -280,24 +310,21 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
   reset_program_state(run);
   RunEnd end = guarded(body, true);
   if (end != RunEnd::kProgramEnded) guarded([] { station::shutdown(); }, false);
+  power_off_machine();
   return end;
 }
 
 sim::StationMachine& build_machine(const StationRun& run) {
-  static std::string kept_settings;       // those of the machine kept from the last run,
-  static platform::Settings kept_parsed;  // as read, none of them looked at yet
-  static sim::StationMachine* kept = nullptr;
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
-  if (kept && text == kept_settings) {
-    platform::Settings settings = kept_parsed;
-    sim::power_on_reset(*kept, settings);
+  if (kept().machine && text == kept().settings_text) {
+    power_on_kept_machine();
     check_budget_every(platform::machine());
-    return *kept;
+    return *kept().machine;
   }
   platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
-  kept_parsed = settings;
+  kept().settings = settings;
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
   if (!problem.empty()) {
@@ -305,8 +332,8 @@ sim::StationMachine& build_machine(const StationRun& run) {
     std::abort();
   }
   const bool keep = sim::can_power_on_reset(built.machine);
-  kept_settings = keep ? text : "";
-  kept = keep ? &built.machine : nullptr;
+  kept().settings_text = keep ? text : "";
+  kept().machine = keep ? &built.machine : nullptr;
   check_budget_every(platform::machine());
   return built.machine;
 }
