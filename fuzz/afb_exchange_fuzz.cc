@@ -215,9 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The harness keeps the machine between runs and powers it on again; the scripted
     // boards take the auxiliary boards' place on the lines each time.
     wire_scripted_boards(qx_fuzz::build_machine(run));
-    // The input is the boards' only from now on: until the machine powered on again, the
-    // last run's answers still due could reach them (the program-start state quiets the
-    // UARTs through port calls, which serve the events due) and draw on it.
+    // The input is the boards' only from the machine's power-on on: no answer still due
+    // from the last run may draw on it.
     g_input.reset(data, size);
     interp::register_commands();
     station::settings.sampling_interval = 1;

@@ -218,6 +218,7 @@ struct KeptMachine {
   sim::StationMachine* machine = nullptr;  // none: a fresh one for every run
   std::string settings_text;
   platform::Settings settings;  // as read, none of them looked at yet
+  bool powered_on = false;      // as at power-on, untouched since
 };
 
 KeptMachine& kept() {
@@ -228,14 +229,16 @@ KeptMachine& kept() {
 void power_on_kept_machine() {
   platform::Settings settings = kept().settings;
   sim::power_on_reset(*kept().machine, settings);
+  kept().powered_on = true;
 }
 
-// At a run's end its machine is powered on again (or replaced, if not kept): what the
-// models hold from the run (events due, answers on the line) goes with it, so an input
-// frees what it allocated, and libFuzzer does not run it a second time with a scan of the
-// heap looking for a leak. The next run powers it on once more after its program start,
-// which may touch the models.
-void power_off_machine() {
+// A run's end: the station's serial driver goes (it quiets the UARTs through the ports), and
+// then the machine is powered on again for the next run (or replaced, if not kept). What the
+// models hold from the run (events due, answers on the line) goes with it, so an input frees
+// what it allocated, and libFuzzer does not run it a second time with a scan of the heap
+// looking for a leak.
+void end_run_on_machine() {
+  afb::serial_remove();
   if (kept().machine) {
     power_on_kept_machine();
   } else {
@@ -243,10 +246,9 @@ void power_off_machine() {
   }
 }
 
-// What a program start finds: the previous run's serial driver gone, every record as the
-// program image holds it.
+// What a program start finds: every record as the program image holds it (the previous
+// run's serial driver went at its end).
 void reset_program_state(const StationRun& run) {
-  afb::serial_remove();
   platform::set_exit_hook(end_without_leaving);
   interp::set_program(run.program);
   interp::run_state = interp::kRunning;
@@ -310,7 +312,7 @@ RunEnd run_guarded(const StationRun& run, const std::function<void()>& body) {
   reset_program_state(run);
   RunEnd end = guarded(body, true);
   if (end != RunEnd::kProgramEnded) guarded([] { station::shutdown(); }, false);
-  power_off_machine();
+  end_run_on_machine();
   return end;
 }
 
@@ -318,7 +320,8 @@ sim::StationMachine& build_machine(const StationRun& run) {
   std::string text = "clock.virtual = 1\nclock.start = " + run.clock_start +
                      "\nscreen.window = 0\n" + kFixedDisk + run.sim_settings;
   if (kept().machine && text == kept().settings_text) {
-    power_on_kept_machine();
+    if (!kept().powered_on) power_on_kept_machine();
+    kept().powered_on = false;  // the run uses it from now on
     check_budget_every(platform::machine());
     return *kept().machine;
   }

@@ -97,9 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"afb_after_late_and_queries", "afb_exchange", {"late", "queries"}, "reset"},
         ReplayCase{"afb_qxb_after_qx", "afb_exchange", {"noise_and_idle", "stat"}, "garbled"},
         ReplayCase{"afb_qx_after_qxb", "afb_exchange", {"garbled", "reset"}, "noise_and_idle"},
-        // Answers still due at a run's end reach the boards while the next run's program
-        // start quiets the UARTs, before its machine is powered on: they draw nothing from
-        // the next input.
+        // Answers still due at a run's end go with the machine's power-on: they draw
+        // nothing from the next input.
         ReplayCase{"afb_after_answers_due", "afb_exchange", {"answers_due_at_end"}, "after_answers_due"},
         ReplayCase{"board_after_hang", "at200_board", {"hang", "load_and_run"}, "readout"},
         ReplayCase{"board_after_readout", "at200_board", {"readout", "exposure"}, "small_region_readout"},
