@@ -35,12 +35,13 @@ enum class RunEnd {
 };
 
 // Program-start state for `run` (scratch files, environment, console, station records),
-// then `body` under the budget, then the station's shutdown unless the program ended.
+// then `body` under the budget, then the station's shutdown unless the program ended, and
+// the machine powered on again for the next run (or dropped, if it cannot be kept).
 RunEnd run_guarded(const StationRun& run, const std::function<void()>& body);
 
-// Inside a body: powers on the simulated machine of `run.sim_settings`. The machine of the
-// last run is kept and brought back to power-on when its settings are the same (as
-// building one costs more than many a short run), else a fresh one is built.
+// Inside a body: the simulated machine of `run.sim_settings` at power-on. The last run's
+// machine, powered on again at that run's end, serves when its settings are the same (as
+// building one costs more than many a short run); else a fresh one is built.
 sim::StationMachine& build_machine(const StationRun& run);
 // Inside a body: program start as the main routine makes it (machine, command table,
 // start-up with the startup file of the scratch directory).
