@@ -164,6 +164,11 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
       break;
     case kTxLow:  // writing the low byte hands the word over
       regs_.tx = (regs_.tx & 0xFFFF00) | value;
+      // A word of a program load that the bootstrap only takes: served as it would be.
+      if (dsp_.take_boot_word(regs_.tx)) {
+        served_at_ = machine_.clock.now();
+        break;
+      }
       regs_.txde = false;
       host_moved_ = true;
       break;
@@ -230,10 +235,14 @@ void At200Board::serve_dsp() {
 
 void At200Board::book_wake(std::optional<platform::MicroTime> when) {
   if (wake_ != 0 && when == wake_at_) return;  // booked already
-  if (wake_ != 0) machine_.events.cancel(wake_);
-  wake_ = 0;
-  if (when) {
-    wake_at_ = *when;
+  if (!when) {
+    if (wake_ != 0) machine_.events.cancel(wake_);
+    wake_ = 0;
+    return;
+  }
+  wake_at_ = *when;
+  if (wake_ != 0) wake_ = machine_.events.reschedule(wake_, *when);  // moved, if still booked
+  if (wake_ == 0) {
     wake_ = machine_.events.schedule(*when, [this] {
       wake_ = 0;
       catch_up();
