@@ -195,7 +195,7 @@ void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
     return;
   }
   catch_up();
-  for (size_t i = 0; i < count; ++i) out[i] = fifo_.pop();
+  fifo_.pop_block(out, count);
   catch_up();
 }
 
@@ -295,7 +295,7 @@ uint32_t At200Board::pixels_kept_ahead() const {
 }
 
 void At200Board::take_pixels(const uint16_t* words, uint32_t count) {
-  for (uint32_t n = 0; n < count; ++n) fifo_.push(words[n]);  // the FIFO runs, with room
+  fifo_.push_block(words, count);  // the FIFO runs, with room
 }
 
 uint32_t At200Board::lose_pixels(uint32_t count) { return pixels_kept_ahead() == 0 ? count : 0; }
