@@ -56,6 +56,14 @@ platform::MicroTime g_run_end = 0;  // of the run under way
   while (m.clock.now() < end) m.idle_jump();
 }
 
+// The words of a block read as one value to observe. Not counted for coverage either: a
+// comparison traced per word told the fuzzer nothing and took a twenty-fifth of a run.
+[[gnu::noinline]] uint64_t fold_block(const uint16_t* words, size_t count) {
+  uint64_t folded = count;
+  for (size_t n = 0; n < count; ++n) folded = folded * 0x9E3779B97F4A7C15ull + words[n];
+  return folded;
+}
+
 // One of the scripts the station builds from the camera's records.
 camera::Script station_script(ByteStream& in) {
   switch (in.next() % 4) {
@@ -89,9 +97,7 @@ void step(ByteStream& in, platform::Machine& m) {
       static uint16_t words[kMaxBlock];
       const size_t count = in.next16() % kMaxBlock + 1;
       platform::in16_block(port, words, count);
-      uint64_t folded = count;
-      for (size_t n = 0; n < count; ++n) folded = folded * 0x9E3779B97F4A7C15ull + words[n];
-      qx_fuzz::observe(folded);
+      qx_fuzz::observe(fold_block(words, count));
       break;
     }
     case 6:  // up to about 6.5 s

@@ -2,6 +2,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -233,7 +234,7 @@ int con_printf(const char* format, ...) {
 }
 
 int con_eprintf(const char* format, ...) {
-  std::fflush(console().out());
+  con_flush();
   va_list args;
   va_start(args, format);
   int n = std::vfprintf(console().err(), format, args);
@@ -244,6 +245,11 @@ int con_eprintf(const char* format, ...) {
 
 void con_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), console().out()); }
 
-void con_flush() { std::fflush(console().out()); }
+// Only a stream holding output is flushed: the station flushes before every wait, and most
+// find nothing to put out.
+void con_flush() {
+  FILE* out = console().out();
+  if (__fpending(out) > 0) std::fflush(out);
+}
 
 }  // namespace platform

@@ -1,12 +1,14 @@
 // The console on a terminal (raw mode, key translation, lone Esc, push-back) and on a
-// pipe (the key-waiting test at the end of the input).
+// pipe (the key-waiting test at the end of the input), and when its output goes out.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/terminal.h"
@@ -108,6 +110,35 @@ TEST_F(PipeConsoleTest, AKeyPushedBackComesBeforeTheKeysWaiting) {
   for (int i = 0; i < 4; ++i) read += static_cast<char>(console().read_key(false));
   EXPECT_EQ(read, "zybc");
   EXPECT_FALSE(console().key_waiting());
+}
+
+// Output waits in its buffer until a flush or an error message, which comes after the
+// output before it; a flush with nothing waiting puts out nothing.
+TEST_F(PipeConsoleTest, OutputGoesOutOnAFlushAndBeforeAnError) {
+  int line[2];
+  ASSERT_EQ(pipe2(line, O_NONBLOCK), 0);
+  FILE* out = fdopen(line[1], "w");
+  FILE* err = fdopen(dup(line[1]), "w");
+  ASSERT_TRUE(out && err);
+  console().open(-1, out, err);
+  auto put_out = [&line] {
+    char bytes[64];
+    const ssize_t n = read(line[0], bytes, sizeof bytes);
+    return n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
+  };
+  con_printf("normal ");
+  EXPECT_EQ(put_out(), "");
+  con_eprintf("error\n");
+  EXPECT_EQ(put_out(), "normal error\n");
+  con_printf("more");
+  con_flush();
+  EXPECT_EQ(put_out(), "more");
+  con_flush();
+  EXPECT_EQ(put_out(), "");
+  console().open(-1, stdout, stderr);
+  std::fclose(out);
+  std::fclose(err);
+  close(line[0]);
 }
 
 }  // namespace

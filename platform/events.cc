@@ -16,16 +16,32 @@ bool runs_after(MicroTime when, EventId id, MicroTime other_when, EventId other_
 
 EventId EventQueue::schedule(MicroTime when, std::function<void()> action) {
   const EventId id = next_id_++;
-  auto at = std::find_if(events_.begin(), events_.end(),
-                         [&](const Event& e) { return !runs_after(e.when, e.id, when, id); });
-  events_.insert(at, Event{when, id, std::move(action)});
+  events_.insert(place_of(when, id), Event{when, id, std::move(action)});
   return id;
 }
 
 void EventQueue::cancel(EventId id) {
-  auto it =
-      std::find_if(events_.begin(), events_.end(), [id](const Event& e) { return e.id == id; });
+  auto it = find(id);
   if (it != events_.end()) events_.erase(it);
+}
+
+EventId EventQueue::reschedule(EventId id, MicroTime when) {
+  auto old = find(id);
+  if (old == events_.end()) return 0;
+  Event moved{when, next_id_++, std::move(old->action)};
+  events_.erase(old);
+  const EventId new_id = moved.id;
+  events_.insert(place_of(when, new_id), std::move(moved));
+  return new_id;
+}
+
+std::vector<EventQueue::Event>::iterator EventQueue::find(EventId id) {
+  return std::find_if(events_.begin(), events_.end(), [id](const Event& e) { return e.id == id; });
+}
+
+std::vector<EventQueue::Event>::iterator EventQueue::place_of(MicroTime when, EventId id) {
+  return std::find_if(events_.begin(), events_.end(),
+                      [&](const Event& e) { return !runs_after(e.when, e.id, when, id); });
 }
 
 std::optional<MicroTime> EventQueue::next_due() const {

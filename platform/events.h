@@ -18,6 +18,10 @@ class EventQueue {
  public:
   EventId schedule(MicroTime when, std::function<void()> action);
   void cancel(EventId id);  // harmless for an event already run or cancelled
+  // The same as cancelling event `id` and scheduling its action anew for `when` (the
+  // returned id, which ties order as a new one), without making the action again; 0 when
+  // `id` has run or gone, and nothing is scheduled.
+  EventId reschedule(EventId id, MicroTime when);
   std::optional<MicroTime> next_due() const;
   bool due(MicroTime now) const { return !events_.empty() && events_.back().when <= now; }
   // Runs, in time order (ties in scheduling order), every event due at or before `now`,
@@ -34,6 +38,9 @@ class EventQueue {
   // The models keep a handful of events at a time, and the machine looks at the first
   // one at every platform call: a short vector, latest first, so the next one is last.
   std::vector<Event> events_;
+  std::vector<Event>::iterator find(EventId id);
+  // Where an event for `when` with `id` goes in the order.
+  std::vector<Event>::iterator place_of(MicroTime when, EventId id);
   EventId next_id_ = 1;
 };
 

@@ -1,5 +1,5 @@
 // The due-event queue on its own: the order events run in, however they were scheduled,
-// and cancels from outside and from inside a running action.
+// cancels from outside and from inside a running action, and a reschedule.
 #include "platform/events.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,25 @@ TEST(EventQueueTest, ActionsScheduleAndCancelWhileTheQueueRuns) {
   q.clear();
   q.run_due(100);
   EXPECT_EQ(order.size(), 5u);
+}
+
+// A rescheduled event runs its action at its new time, tied with others as one scheduled
+// anew would be; an event gone cannot be rescheduled.
+TEST(EventQueueTest, RescheduleMovesAnEventAsCancelAndScheduleWould) {
+  EventQueue q;
+  std::vector<int> order;
+  const EventId moved = q.schedule(10, [&] { order.push_back(1); });
+  q.schedule(20, [&] { order.push_back(2); });
+  const EventId fresh = q.reschedule(moved, 20);
+  EXPECT_NE(fresh, 0u);
+  EXPECT_NE(fresh, moved);
+  q.schedule(20, [&] { order.push_back(3); });
+  EXPECT_EQ(q.next_due(), 20);
+  EXPECT_EQ(q.reschedule(moved, 5), 0u);  // its old id is gone with the move
+  q.run_due(20);
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+  EXPECT_EQ(q.reschedule(fresh, 30), 0u);  // it has run
+  EXPECT_EQ(q.next_due(), std::nullopt);
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ void At200Board::write8(uint16_t offset, uint8_t value) {
       break;
     case kTxLow:  // writing the low byte hands the word over
       regs_.tx = (regs_.tx & 0xFFFF00) | value;
+      // A word of a program load that the bootstrap only takes: served as it would be.
+      if (dsp_.take_boot_word(regs_.tx)) {
+        served_at_ = machine_.clock.now();
+        break;
+      }
       regs_.txde = false;
       host_moved_ = true;
       break;
@@ -190,7 +195,7 @@ void At200Board::read16_block(uint16_t offset, uint16_t* out, size_t count) {
     return;
   }
   catch_up();
-  for (size_t i = 0; i < count; ++i) out[i] = fifo_.pop();
+  fifo_.pop_block(out, count);
   catch_up();
 }
 
@@ -230,10 +235,14 @@ void At200Board::serve_dsp() {
 
 void At200Board::book_wake(std::optional<platform::MicroTime> when) {
   if (wake_ != 0 && when == wake_at_) return;  // booked already
-  if (wake_ != 0) machine_.events.cancel(wake_);
-  wake_ = 0;
-  if (when) {
-    wake_at_ = *when;
+  if (!when) {
+    if (wake_ != 0) machine_.events.cancel(wake_);
+    wake_ = 0;
+    return;
+  }
+  wake_at_ = *when;
+  if (wake_ != 0) wake_ = machine_.events.reschedule(wake_, *when);  // moved, if still booked
+  if (wake_ == 0) {
     wake_ = machine_.events.schedule(*when, [this] {
       wake_ = 0;
       catch_up();
@@ -286,7 +295,7 @@ uint32_t At200Board::pixels_kept_ahead() const {
 }
 
 void At200Board::take_pixels(const uint16_t* words, uint32_t count) {
-  for (uint32_t n = 0; n < count; ++n) fifo_.push(words[n]);  // the FIFO runs, with room
+  fifo_.push_block(words, count);  // the FIFO runs, with room
 }
 
 uint32_t At200Board::lose_pixels(uint32_t count) { return pixels_kept_ahead() == 0 ? count : 0; }

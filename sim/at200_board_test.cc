@@ -105,6 +105,29 @@ TEST_F(At200BoardTest, TheBootstrapStartsOnlyAWholeValidProgram) {
   EXPECT_EQ(in(9) & 0x80, 0x80);  // a stuck DSP takes no command
 }
 
+// The bootstrap ends within the write of its 512th word when HF0 never comes, and at HF0
+// with the words so far: the DSP starts, or sticks on words that are no program.
+TEST_F(At200BoardTest, TheBootstrapEndsAtItsLastWordOrAtHf0) {
+  const std::vector<uint32_t> program = valid_program(512, 1);
+  out(3, 0x05);
+  for (size_t n = 0; n + 1 < program.size(); ++n) send(program[n]);
+  EXPECT_EQ(in(10) & 0x1A, 0x02);  // every word taken, the DSP still bootstrapping
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kBootstrap);
+  send(program.back());
+  EXPECT_EQ(in(10) & 0x1A, 0x1A);  // starting
+  wait(200);
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kRunning);
+  EXPECT_EQ(board().dsp().speed_code(), 1);
+
+  out(3, 0x01);  // reset; the words of a program, HF0 set before their end
+  out(3, 0x05);
+  const std::vector<uint32_t> short_one = valid_program(486, 2);
+  for (size_t n = 0; n < 100; ++n) send(short_one[n]);
+  out(8, 0x08);
+  EXPECT_EQ(board().dsp().state(), DspFirmware::State::kStuck);  // 100 words: no program
+  EXPECT_EQ(in(10) & 0x1A, 0x1A);
+}
+
 TEST_F(At200BoardTest, AHangingDspNeverBecomesIdle) {
   build_machine("at200.0.dsp = hang\n");
   boot(valid_program(486, 2));

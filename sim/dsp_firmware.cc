@@ -38,7 +38,9 @@ DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, PixelSink& sink, DspF
       sink_(sink),
       runner_(ccd, *this),
       faults_(faults),
-      words_until_stop_(faults.readout_stops_after) {}
+      words_until_stop_(faults.readout_stops_after) {
+  boot_words_.reserve(kMaxProgramWords);
+}
 
 void DspFirmware::power_on_reset() {
   runner_.power_on_reset();

@@ -74,6 +74,16 @@ class DspFirmware : private PixelSink {
       service(now);
     }
   }
+  // The bootstrap's read of a word the host has just handed over, when that word neither
+  // ends the program (the last of kMaxProgramWords) nor meets HF0 set: then it changes
+  // nothing but the words taken, as service() would, and the board need not serve the DSP
+  // in full for each word of a program load. False (nothing taken) otherwise.
+  bool take_boot_word(uint32_t word) {
+    if (state_ != State::kBootstrap || boot_words_.size() + 1 >= kMaxProgramWords || port_.hf0())
+      return false;
+    boot_words_.push_back(word);
+    return true;
+  }
   // The next time at which the DSP does something on its own.
   std::optional<platform::MicroTime> next_step() const {
     if (state_ == State::kStarting) return ready_at_;

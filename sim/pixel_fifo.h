@@ -21,6 +21,9 @@ class PixelFifo {
   void push(uint16_t word);
   // The oldest word; an empty FIFO gives the last word read again.
   uint16_t pop();
+  // `count` pushes, and `count` pops into `out`, in one go.
+  void push_block(const uint16_t* words, size_t count);
+  void pop_block(uint16_t* out, size_t count);
 
   size_t count() const { return count_; }
   bool filled() const { return filled_; }  // has been full since the last reset

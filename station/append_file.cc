@@ -2,6 +2,7 @@
 #include "station/append_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace station {
@@ -14,12 +15,14 @@ constexpr int64_t kTailChunk = 4096;
 // when what follows that line end is no text (it holds a zero byte before its last text
 // byte); zeros at the very end are the unwritten rest of a sector torn by a power cut.
 int64_t whole_lines_length(platform::DosFile& file, int64_t size) {
-  std::vector<char> chunk(kTailChunk);
+  // Left unfilled, and none for an empty file (a log just made): only what a read brought in
+  // is looked at.
+  const auto chunk = std::make_unique_for_overwrite<char[]>(std::min(kTailChunk, size));
   bool text_seen = false;
   for (int64_t end = size; end > 0;) {
     const int64_t start = std::max<int64_t>(0, end - kTailChunk);
     if (!file.seek(start)) return size;
-    const size_t got = file.read(chunk.data(), static_cast<size_t>(end - start));
+    const size_t got = file.read(chunk.get(), static_cast<size_t>(end - start));
     for (size_t i = got; i > 0; --i) {
       if (chunk[i - 1] == '\n') return start + static_cast<int64_t>(i);
       if (chunk[i - 1] != '\0') {
