@@ -81,6 +81,8 @@ std::string entry_named(const std::string& dir, const std::string& name,
 struct HostPath {
   std::string path;
   bool exists;
+  bool stat_known = false;  // `st` is the lstat of `path` made while resolving it
+  struct stat st = {};
 };
 
 HostPath resolve(std::string_view dos_path) {
@@ -116,6 +118,8 @@ HostPath resolve(std::string_view dos_path) {
   while (found > 0 && !prefix_exists(run_end))
     run_end = --found == 0 ? root : path.rfind('/', run_end - 1);
   if (found == parts) {
+    host.stat_known = parts > 0;
+    host.st = run_st;
     if (path.empty()) path = ".";
     return host;
   }
@@ -214,25 +218,40 @@ SpareBuffers& spare_buffers() {
 // The new file of a kReplace handle: beside the name, until it takes the name's place.
 constexpr const char* kNewFileSuffix = ".new";
 
-// Where two host paths, each missing (its stat's errno) or there, name entries of one
+// The errno of a stat of a resolved path (0: it is there), with the stat in `st`. The
+// lstat made while resolving serves unless it found a link, which a stat follows.
+int stat_of(const HostPath& host, struct stat* st) {
+  if (host.stat_known && !S_ISLNK(host.st.st_mode)) {
+    *st = host.st;
+    return 0;
+  }
+  return stat(host.path.c_str(), st) == 0 ? 0 : errno;
+}
+
+// Whether a resolved path that is there is a link.
+bool is_link(const HostPath& host) {
+  struct stat st;
+  if (host.stat_known) return S_ISLNK(host.st.st_mode);
+  return lstat(host.path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+}
+
+// Where two resolved paths, each missing (its stat's errno) or there, name entries of one
 // directory spelt the same: the same place exactly when the names are, case-blind. That
 // holds while neither name is a step ("." or "..") and neither entry is a link, which
 // would lead elsewhere; nullopt when it does not.
-std::optional<bool> same_directory_names(const std::string& a, int missing_a, const std::string& b,
+std::optional<bool> same_directory_names(const HostPath& a, int missing_a, const HostPath& b,
                                          int missing_b) {
-  const size_t slash = a.find_last_of('/');
-  if (slash != b.find_last_of('/') || a.compare(0, slash + 1, b, 0, slash + 1) != 0)
+  const size_t slash = a.path.find_last_of('/');
+  if (slash != b.path.find_last_of('/') || a.path.compare(0, slash + 1, b.path, 0, slash + 1) != 0)
     return std::nullopt;
   const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-  for (const auto& [path, missing] : {std::pair{&a, missing_a}, std::pair{&b, missing_b}}) {
-    const std::string_view name = std::string_view(*path).substr(name_at);
+  for (const auto& [host, missing] : {std::pair{&a, missing_a}, std::pair{&b, missing_b}}) {
+    const std::string_view name = std::string_view(host->path).substr(name_at);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    struct stat st;
-    const bool plain = missing == 0 ? lstat(path->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)
-                                    : missing == ENOENT || missing == ENOTDIR;
+    const bool plain = missing == 0 ? !is_link(*host) : missing == ENOENT || missing == ENOTDIR;
     if (!plain) return std::nullopt;
   }
-  return strcasecmp(a.c_str() + name_at, b.c_str() + name_at) == 0;
+  return strcasecmp(a.path.c_str() + name_at, b.path.c_str() + name_at) == 0;
 }
 
 }  // namespace
@@ -240,16 +259,15 @@ std::optional<bool> same_directory_names(const std::string& a, int missing_a, co
 std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).path; }
 
 bool dos_same_file(std::string_view a, std::string_view b) {
-  const std::string host_a = dos_host_path(a), host_b = dos_host_path(b);
+  const HostPath host_a = resolve(a), host_b = resolve(b);
   struct stat st_a, st_b;
-  const int missing_a = stat(host_a.c_str(), &st_a) == 0 ? 0 : errno;
-  const int missing_b = stat(host_b.c_str(), &st_b) == 0 ? 0 : errno;
+  const int missing_a = stat_of(host_a, &st_a), missing_b = stat_of(host_b, &st_b);
   if (!missing_a && !missing_b) return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   // A name still to be made: where it would be, in DOS's case-blind terms.
   if (std::optional<bool> same = same_directory_names(host_a, missing_a, host_b, missing_b))
     return *same;
-  const std::string full_a = full_host_path(host_a, missing_a);
-  const std::string full_b = full_host_path(host_b, missing_b);
+  const std::string full_a = full_host_path(host_a.path, missing_a);
+  const std::string full_b = full_host_path(host_b.path, missing_b);
   return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;
 }
 
@@ -286,6 +304,7 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
     case FileMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case FileMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case FileMode::kAppendRead: flags |= O_RDWR | O_CREAT | O_APPEND; break;
     case FileMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
     // clang-format on
     case FileMode::kReplace:
@@ -299,9 +318,11 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   if (truncates) flags &= ~O_TRUNC;
   int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
-  // A directory opens for reading only (for writing the host refuses it with EISDIR).
+  // A directory opens for reading only (for writing the host refuses it with EISDIR). A
+  // plain file as resolving found it needs no second look.
   struct stat st;
-  if (mode == FileMode::kRead && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool plain_file = host.stat_known && S_ISREG(host.st.st_mode);
+  if (mode == FileMode::kRead && !plain_file && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return nullptr;

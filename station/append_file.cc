@@ -55,16 +55,14 @@ int64_t whole_records_length(platform::DosFile& file, int64_t size, size_t recor
 
 }  // namespace
 
-std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, bool text,
-                                             size_t record_bytes, RecordCheck check) {
-  auto file = platform::DosFile::open(path, platform::FileMode::kAppend, text);
+std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, size_t record_bytes,
+                                             RecordCheck check) {
+  // One handle both looks at the end, byte for byte, and appends.
+  auto file = platform::DosFile::open(path, platform::FileMode::kAppendRead, false);
   if (!file) return nullptr;
   const int64_t size = file->size();
-  int64_t whole = size;
-  if (auto reader = platform::DosFile::open(file->host_path(), platform::FileMode::kRead, false)) {
-    whole = record_bytes != 0 ? whole_records_length(*reader, size, record_bytes, check)
-                              : whole_lines_length(*reader, size);
-  }
+  const int64_t whole = record_bytes != 0 ? whole_records_length(*file, size, record_bytes, check)
+                                          : whole_lines_length(*file, size);
   if (whole < size) file->truncate(whole);
   return std::unique_ptr<AppendFile>(new AppendFile(std::move(file)));
 }
