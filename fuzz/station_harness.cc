@@ -217,7 +217,7 @@ void point_environment() {
 struct KeptMachine {
   sim::StationMachine* machine = nullptr;  // none: a fresh one for every run
   std::string settings_text;
-  platform::Settings settings;  // as read, none of them looked at yet
+  platform::Settings settings;  // as read; good ones, so that reading them again changes none
   bool powered_on = false;      // as at power-on, untouched since
 };
 
@@ -227,8 +227,7 @@ KeptMachine& kept() {
 }
 
 void power_on_kept_machine() {
-  platform::Settings settings = kept().settings;
-  sim::power_on_reset(*kept().machine, settings);
+  sim::power_on_reset(*kept().machine, kept().settings);
   kept().powered_on = true;
 }
 
