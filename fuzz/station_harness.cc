@@ -47,8 +47,10 @@ std::chrono::milliseconds run_budget() {
   }();
   return span;
 }
-// Machine time between two looks at the budget.
-constexpr platform::MicroTime kBudgetCheck = 100'000;
+// Machine time between two looks at the budget: a second, which the models go through in
+// far less host time than the budget (a run of many seconds of exchanges or waits would
+// otherwise spend a fair part of its time booking the look again).
+constexpr platform::MicroTime kBudgetCheck = 1'000'000;
 constexpr char kKeysFile[] = "console.keys";
 // The free-space figures a run sees, the same on every host; the scratch files need no
 // wait for the disk (their order of writes stays).
