@@ -68,9 +68,11 @@ std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, size_t rec
 }
 
 bool AppendFile::append(const void* data, size_t bytes) {
-  const int64_t before = file_->size();
-  if (file_->write(data, bytes) == bytes) return true;
-  file_->truncate(before);
+  const size_t written = file_->write(data, bytes);
+  if (written == bytes) return true;
+  // What did go out is at the end: the file as it was is that much shorter.
+  const int64_t after = file_->size();
+  file_->truncate(after - std::min(after, static_cast<int64_t>(written)));
   return false;
 }
 
