@@ -77,19 +77,14 @@ std::string entry_named(const std::string& dir, const std::string& name,
   return found;
 }
 
-// A DOS path's host path, and whether a file or directory is there.
-struct HostPath {
-  std::string path;
-  bool exists;
-  bool stat_known = false;  // `st` is the lstat of `path` made while resolving it
-  struct stat st = {};
-};
+using HostPath = DosName;
 
-HostPath resolve(std::string_view dos_path) {
+void look_up(std::string_view dos_path, HostPath& host) {
   // `path` is every part joined by '/'. The host path of the first k parts ends where the
   // separator after part k is (at `root`, the path's start, for none), and a NUL put there
   // for a moment makes it a C string.
-  HostPath host{dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/", true};
+  host.path = dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/";
+  host.exists = true;
   std::string& path = host.path;
   const size_t root = path.size();
   path.reserve(dos_path.size() + 1);
@@ -121,7 +116,7 @@ HostPath resolve(std::string_view dos_path) {
     host.stat_known = parts > 0;
     host.st = run_st;
     if (path.empty()) path = ".";
-    return host;
+    return;
   }
   const std::string rest = path.substr(run_end);  // the parts after the run, '/' first
   path.resize(run_end);
@@ -149,7 +144,6 @@ HostPath resolve(std::string_view dos_path) {
     path += host.exists ? std::string_view(entry) : part;
   }
   if (path.empty()) path = ".";
-  return host;
 }
 
 // Puts the directory that holds `path` on the disk, so that a new name in it survives a
@@ -256,10 +250,11 @@ std::optional<bool> same_directory_names(const HostPath& a, int missing_a, const
 
 }  // namespace
 
-std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).path; }
+DosName::DosName(std::string_view dos_path) { look_up(dos_path, *this); }
 
-bool dos_same_file(std::string_view a, std::string_view b) {
-  const HostPath host_a = resolve(a), host_b = resolve(b);
+std::string dos_host_path(std::string_view dos_path) { return DosName(dos_path).path; }
+
+bool dos_same_file(const DosName& host_a, const DosName& host_b) {
   struct stat st_a, st_b;
   const int missing_a = stat_of(host_a, &st_a), missing_b = stat_of(host_b, &st_b);
   if (!missing_a && !missing_b) return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
@@ -289,10 +284,10 @@ void DosFile::give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer) {
 DosFile::DosFile(int fd, bool text, std::string host_path)
     : fd_(fd), text_(text), host_path_(std::move(host_path)) {}
 
-std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode, bool text) {
+std::unique_ptr<DosFile> DosFile::open(const DosName& name, FileMode mode, bool text) {
   Machine& m = machine();
   m.tick();
-  HostPath host = resolve(dos_path);
+  HostPath host = name;
   std::string& path = host.path;
   if (!m.file_faults.empty() && m.file_faults.fail(FileFaults::Operation::kOpen, path))
     return nullptr;
@@ -472,6 +467,6 @@ bool dos_make_directory(std::string_view dos_path) {
   return sync_directory_of(path);
 }
 
-bool dos_exists(std::string_view dos_path) { return resolve(dos_path).exists; }
+bool dos_exists(std::string_view dos_path) { return DosName(dos_path).exists; }
 
 }  // namespace platform

@@ -55,7 +55,7 @@ int64_t whole_records_length(platform::DosFile& file, int64_t size, size_t recor
 
 }  // namespace
 
-std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, size_t record_bytes,
+std::unique_ptr<AppendFile> AppendFile::open(const platform::DosName& path, size_t record_bytes,
                                              RecordCheck check) {
   // One handle both looks at the end, byte for byte, and appends.
   auto file = platform::DosFile::open(path, platform::FileMode::kAppendRead, false);
