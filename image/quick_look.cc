@@ -55,7 +55,7 @@ std::string quick_look_line(int camera, int filter, int seconds, const station::
 }
 
 void append_quick_look_line(const std::string& path, const std::string& line) {
-  auto file = station::AppendFile::open(path, 0, nullptr);
+  auto file = station::AppendFile::open(path, true, 0, nullptr);
   if (!file) {
     platform::con_printf("Could not open quick look file.\n");
     return;

@@ -299,7 +299,6 @@ std::unique_ptr<DosFile> DosFile::open(const DosName& name, FileMode mode, bool 
     case FileMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case FileMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-    case FileMode::kAppendRead: flags |= O_RDWR | O_CREAT | O_APPEND; break;
     case FileMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
     // clang-format on
     case FileMode::kReplace:

@@ -36,13 +36,12 @@ std::string dos_host_path(std::string_view dos_path);
 bool dos_same_file(const DosName& a, const DosName& b);
 
 enum class FileMode {
-  kRead,        // existing file, reading
-  kCreate,      // created or truncated, writing
-  kCreateNew,   // created, writing; fails (errno EEXIST) when the name exists, never truncates
-  kAppend,      // created if missing, writing at the end
-  kAppendRead,  // created if missing, reading anywhere, writing at the end (C's "a+")
-  kReadWrite,   // created if missing, reading and writing
-  kReplace,     // writing a new file that takes the name's place only at commit()
+  kRead,       // existing file, reading
+  kCreate,     // created or truncated, writing
+  kCreateNew,  // created, writing; fails (errno EEXIST) when the name exists, never truncates
+  kAppend,     // created if missing, writing at the end
+  kReadWrite,  // created if missing, reading and writing
+  kReplace,    // writing a new file that takes the name's place only at commit()
 };
 
 class DosFile {

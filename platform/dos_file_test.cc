@@ -100,18 +100,6 @@ TEST_F(DosFileTest, ReadWriteAppendAndSeek) {
   auto app = DosFile::open(scratch() + "d", FileMode::kAppend, true);
   EXPECT_EQ(app->write("!\n"), 2u);
   EXPECT_EQ(qx_test::read_file(scratch() + "d"), "Jello!\n");
-  // "a+": reads anywhere, and writes only at the end, wherever the last read left off.
-  auto both = DosFile::open(scratch() + "D", FileMode::kAppendRead, false);
-  ASSERT_NE(both, nullptr);
-  char got[3] = {};
-  EXPECT_TRUE(both->seek(1));
-  EXPECT_EQ(both->read(got, 2), 2u);
-  EXPECT_EQ(std::string(got, 2), "el");
-  EXPECT_EQ(both->write("?"), 1u);
-  EXPECT_EQ(qx_test::read_file(scratch() + "d"), "Jello!\n?");
-  auto made = DosFile::open(scratch() + "new", FileMode::kAppendRead, false);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->size(), 0);
   EXPECT_TRUE(dos_remove(scratch() + "D"));
   EXPECT_FALSE(dos_exists(scratch() + "d"));
 }
@@ -143,8 +131,8 @@ TEST_F(DosFileTest, AReplacementTakesTheNamesPlaceOnlyWhenCommitted) {
 
 TEST_F(DosFileTest, ADirectoryIsNoFileInAnyMode) {
   write_file("Logs/x", "");
-  for (FileMode mode : {FileMode::kRead, FileMode::kCreate, FileMode::kAppend,
-                        FileMode::kAppendRead, FileMode::kReadWrite}) {
+  for (FileMode mode :
+       {FileMode::kRead, FileMode::kCreate, FileMode::kAppend, FileMode::kReadWrite}) {
     errno = 0;
     EXPECT_EQ(DosFile::open(scratch() + "LOGS", mode, true), nullptr) << int(mode);
     EXPECT_EQ(errno, EISDIR) << int(mode);

@@ -55,14 +55,16 @@ int64_t whole_records_length(platform::DosFile& file, int64_t size, size_t recor
 
 }  // namespace
 
-std::unique_ptr<AppendFile> AppendFile::open(const platform::DosName& path, size_t record_bytes,
-                                             RecordCheck check) {
-  // One handle both looks at the end, byte for byte, and appends.
-  auto file = platform::DosFile::open(path, platform::FileMode::kAppendRead, false);
+std::unique_ptr<AppendFile> AppendFile::open(const platform::DosName& path, bool text,
+                                             size_t record_bytes, RecordCheck check) {
+  auto file = platform::DosFile::open(path, platform::FileMode::kAppend, text);
   if (!file) return nullptr;
   const int64_t size = file->size();
-  const int64_t whole = record_bytes != 0 ? whole_records_length(*file, size, record_bytes, check)
-                                          : whole_lines_length(*file, size);
+  int64_t whole = size;
+  if (auto reader = platform::DosFile::open(file->host_path(), platform::FileMode::kRead, false)) {
+    whole = record_bytes != 0 ? whole_records_length(*reader, size, record_bytes, check)
+                              : whole_lines_length(*reader, size);
+  }
   if (whole < size) file->truncate(whole);
   return std::unique_ptr<AppendFile>(new AppendFile(std::move(file)));
 }

@@ -32,14 +32,14 @@ TEST_F(AppendFileTest, ATornEndIsCutOffWhenTheFileIsOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     write_file("F.LOG", c.before);
-    auto file = AppendFile::open(scratch() + "F.LOG", c.record_bytes, nullptr);
+    auto file = AppendFile::open(scratch() + "F.LOG", c.record_bytes == 0, c.record_bytes, nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(qx_test::read_file(scratch() + "F.LOG"), c.after);
   }
   // A long last line is found back across several reads.
   std::string long_line = "first\n" + std::string(10000, 'x');
   write_file("F.LOG", long_line);
-  AppendFile::open(scratch() + "F.LOG", 0, nullptr);
+  AppendFile::open(scratch() + "F.LOG", true, 0, nullptr);
   EXPECT_EQ(qx_test::read_file(scratch() + "F.LOG"), "first\n");
 }
 
@@ -69,7 +69,8 @@ TEST_F(AppendFileTest, AnEndIsCutOnlyFromAFileOfTheKindItIsOpenedAs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     write_file("F.LOG", c.before);
-    auto file = AppendFile::open(scratch() + "F.LOG", c.record_bytes, four_capitals);
+    auto file =
+        AppendFile::open(scratch() + "F.LOG", c.record_bytes == 0, c.record_bytes, four_capitals);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(qx_test::read_file(scratch() + "F.LOG"), c.after);
   }
@@ -77,7 +78,7 @@ TEST_F(AppendFileTest, AnEndIsCutOnlyFromAFileOfTheKindItIsOpenedAs) {
 
 TEST_F(AppendFileTest, APieceCutShortByAFullDiskIsTakenBackAndLaterPiecesStayInStep) {
   build_machine("disk.fail.t = T.LOG 2 partial\n");
-  auto file = AppendFile::open(scratch() + "T.LOG", 4, nullptr);
+  auto file = AppendFile::open(scratch() + "T.LOG", false, 4, nullptr);
   EXPECT_TRUE(file->append("AAAA", 4));
   EXPECT_FALSE(file->append("BBBB", 4));
   EXPECT_EQ(qx_test::read_file(scratch() + "T.LOG"), "AAAA");

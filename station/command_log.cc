@@ -26,7 +26,7 @@ void note_write(bool written) {
 
 bool command_log_open(const platform::DosName& path) {
   command_log_close();
-  g_log = AppendFile::open(path, 0, nullptr);
+  g_log = AppendFile::open(path, true, 0, nullptr);
   if (g_log) g_exit_step = platform::at_program_exit([] { command_log_close(); });
   return g_log != nullptr;
 }

@@ -41,7 +41,7 @@ bool is_temperature_record(const uint8_t* bytes, size_t length) {
 void temperature_log_open(const platform::DosName& path) {
   temperature_log_close();
   g_on = true;
-  g_file = AppendFile::open(path, kTemperatureRecordBytes, is_temperature_record);
+  g_file = AppendFile::open(path, false, kTemperatureRecordBytes, is_temperature_record);
   g_exit_step = platform::at_program_exit([] { temperature_log_close(); });
 }
 

@@ -32,9 +32,9 @@ struct Fault {
 };
 
 // Counts that place each fault in the second part: the first part writes 2 images (9
-// writes each), 2 quick-look lines (the file is opened once at start-up, then once a
-// line: one handle looks at its end and appends), 4 temperature records, 4 data-file
-// records and about 300 command-log lines, has its boards answer about 130 commands, and maps
+// writes each), 2 quick-look lines (the file is opened once at start-up, then twice a
+// line: to append and to look at its end), 4 temperature records, 4 data-file records
+// and about 300 command-log lines, has its boards answer about 130 commands, and maps
 // 38 EMS pages (9 per readout, 8 per image file, 2 per quick-look line); camera 1's
 // unbinned image then maps 33 pages for its readout and 32 for its file.
 const Fault kFaults[] = {
@@ -47,7 +47,7 @@ const Fault kFaults[] = {
     {"disk.fail.f = N1511001.001 1 eio commit", "Fatal error: Fatal error in CloseBitFile!", true},
     {"disk.fail.f = N1511001.001 1 eio open", "Fatal error: Error opening", true},
     {"disk.fail.f = QLOOK.15 3 partial", "Could not write quick look file.", false},
-    {"disk.fail.f = QLOOK.15 4 eio open", "Could not open quick look file.", false},
+    {"disk.fail.f = QLOOK.15 6 eio open", "Could not open quick look file.", false},
     {"disk.fail.f = QX_DATA.DAT 5 enospc", "QX_DATA.DAT. (disk full ?)", false},
     {"disk.fail.f = QX_DATA.DAT 5 eio commit", "QX_DATA.DAT. (disk full ?)", false},
     {"disk.fail.f = QX_DATA.DAT 5 eio rename", "QX_DATA.DAT. (disk full ?)", false},
