@@ -284,14 +284,14 @@ void DosFile::give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer) {
 DosFile::DosFile(int fd, bool text, std::string host_path)
     : fd_(fd), text_(text), host_path_(std::move(host_path)) {}
 
-std::unique_ptr<DosFile> DosFile::open(const DosName& name, FileMode mode, bool text) {
+std::unique_ptr<DosFile> DosFile::open(DosName host, FileMode mode, bool text) {
   Machine& m = machine();
   m.tick();
-  HostPath host = name;
   std::string& path = host.path;
   if (!m.file_faults.empty() && m.file_faults.fail(FileFaults::Operation::kOpen, path))
     return nullptr;
-  const std::string open_path = mode == FileMode::kReplace ? path + kNewFileSuffix : path;
+  const std::string new_path = mode == FileMode::kReplace ? path + kNewFileSuffix : "";
+  const std::string& open_path = mode == FileMode::kReplace ? new_path : path;
   int flags = O_CLOEXEC;
   switch (mode) {
     // clang-format off
@@ -331,7 +331,7 @@ std::unique_ptr<DosFile> DosFile::open(const DosName& name, FileMode mode, bool 
   }
   std::unique_ptr<DosFile> file(new DosFile(fd, text, std::move(path)));
   file->created_ = mode == FileMode::kReplace || !existed;
-  if (mode == FileMode::kReplace) file->new_path_ = open_path;
+  file->new_path_ = new_path;
   return file;
 }
 

@@ -47,7 +47,7 @@ enum class FileMode {
 class DosFile {
  public:
   // nullptr when the file cannot be opened (errno tells why).
-  static std::unique_ptr<DosFile> open(const DosName& name, FileMode mode, bool text);
+  static std::unique_ptr<DosFile> open(DosName name, FileMode mode, bool text);
   ~DosFile();
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
