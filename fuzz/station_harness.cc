@@ -47,8 +47,10 @@ std::chrono::milliseconds run_budget() {
   }();
   return span;
 }
-// Machine time between two looks at the budget.
-constexpr platform::MicroTime kBudgetCheck = 100'000;
+// Machine time between two looks at the budget: a second, which the models go through in
+// far less host time than the budget (a run of many seconds of exchanges or waits would
+// otherwise spend a fair part of its time booking the look again).
+constexpr platform::MicroTime kBudgetCheck = 1'000'000;
 constexpr char kKeysFile[] = "console.keys";
 // The free-space figures a run sees, the same on every host; the scratch files need no
 // wait for the disk (their order of writes stays).
@@ -217,7 +219,7 @@ void point_environment() {
 struct KeptMachine {
   sim::StationMachine* machine = nullptr;  // none: a fresh one for every run
   std::string settings_text;
-  platform::Settings settings;  // as read, none of them looked at yet
+  platform::Settings settings;  // as read; good ones, so that reading them again changes none
   bool powered_on = false;      // as at power-on, untouched since
 };
 
@@ -227,8 +229,7 @@ KeptMachine& kept() {
 }
 
 void power_on_kept_machine() {
-  platform::Settings settings = kept().settings;
-  sim::power_on_reset(*kept().machine, settings);
+  sim::power_on_reset(*kept().machine, kept().settings);
   kept().powered_on = true;
 }
 

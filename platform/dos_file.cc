@@ -77,17 +77,14 @@ std::string entry_named(const std::string& dir, const std::string& name,
   return found;
 }
 
-// A DOS path's host path, and whether a file or directory is there.
-struct HostPath {
-  std::string path;
-  bool exists;
-};
+using HostPath = DosName;
 
-HostPath resolve(std::string_view dos_path) {
+void look_up(std::string_view dos_path, HostPath& host) {
   // `path` is every part joined by '/'. The host path of the first k parts ends where the
   // separator after part k is (at `root`, the path's start, for none), and a NUL put there
   // for a moment makes it a C string.
-  HostPath host{dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/", true};
+  host.path = dos_path.empty() || (dos_path[0] != '\\' && dos_path[0] != '/') ? "" : "/";
+  host.exists = true;
   std::string& path = host.path;
   const size_t root = path.size();
   path.reserve(dos_path.size() + 1);
@@ -116,8 +113,10 @@ HostPath resolve(std::string_view dos_path) {
   while (found > 0 && !prefix_exists(run_end))
     run_end = --found == 0 ? root : path.rfind('/', run_end - 1);
   if (found == parts) {
+    host.stat_known = parts > 0;
+    host.st = run_st;
     if (path.empty()) path = ".";
-    return host;
+    return;
   }
   const std::string rest = path.substr(run_end);  // the parts after the run, '/' first
   path.resize(run_end);
@@ -145,7 +144,6 @@ HostPath resolve(std::string_view dos_path) {
     path += host.exists ? std::string_view(entry) : part;
   }
   if (path.empty()) path = ".";
-  return host;
 }
 
 // Puts the directory that holds `path` on the disk, so that a new name in it survives a
@@ -214,42 +212,57 @@ SpareBuffers& spare_buffers() {
 // The new file of a kReplace handle: beside the name, until it takes the name's place.
 constexpr const char* kNewFileSuffix = ".new";
 
-// Where two host paths, each missing (its stat's errno) or there, name entries of one
+// The errno of a stat of a resolved path (0: it is there), with the stat in `st`. The
+// lstat made while resolving serves unless it found a link, which a stat follows.
+int stat_of(const HostPath& host, struct stat* st) {
+  if (host.stat_known && !S_ISLNK(host.st.st_mode)) {
+    *st = host.st;
+    return 0;
+  }
+  return stat(host.path.c_str(), st) == 0 ? 0 : errno;
+}
+
+// Whether a resolved path that is there is a link.
+bool is_link(const HostPath& host) {
+  struct stat st;
+  if (host.stat_known) return S_ISLNK(host.st.st_mode);
+  return lstat(host.path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+}
+
+// Where two resolved paths, each missing (its stat's errno) or there, name entries of one
 // directory spelt the same: the same place exactly when the names are, case-blind. That
 // holds while neither name is a step ("." or "..") and neither entry is a link, which
 // would lead elsewhere; nullopt when it does not.
-std::optional<bool> same_directory_names(const std::string& a, int missing_a, const std::string& b,
+std::optional<bool> same_directory_names(const HostPath& a, int missing_a, const HostPath& b,
                                          int missing_b) {
-  const size_t slash = a.find_last_of('/');
-  if (slash != b.find_last_of('/') || a.compare(0, slash + 1, b, 0, slash + 1) != 0)
+  const size_t slash = a.path.find_last_of('/');
+  if (slash != b.path.find_last_of('/') || a.path.compare(0, slash + 1, b.path, 0, slash + 1) != 0)
     return std::nullopt;
   const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-  for (const auto& [path, missing] : {std::pair{&a, missing_a}, std::pair{&b, missing_b}}) {
-    const std::string_view name = std::string_view(*path).substr(name_at);
+  for (const auto& [host, missing] : {std::pair{&a, missing_a}, std::pair{&b, missing_b}}) {
+    const std::string_view name = std::string_view(host->path).substr(name_at);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    struct stat st;
-    const bool plain = missing == 0 ? lstat(path->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)
-                                    : missing == ENOENT || missing == ENOTDIR;
+    const bool plain = missing == 0 ? !is_link(*host) : missing == ENOENT || missing == ENOTDIR;
     if (!plain) return std::nullopt;
   }
-  return strcasecmp(a.c_str() + name_at, b.c_str() + name_at) == 0;
+  return strcasecmp(a.path.c_str() + name_at, b.path.c_str() + name_at) == 0;
 }
 
 }  // namespace
 
-std::string dos_host_path(std::string_view dos_path) { return resolve(dos_path).path; }
+DosName::DosName(std::string_view dos_path) { look_up(dos_path, *this); }
 
-bool dos_same_file(std::string_view a, std::string_view b) {
-  const std::string host_a = dos_host_path(a), host_b = dos_host_path(b);
+std::string dos_host_path(std::string_view dos_path) { return DosName(dos_path).path; }
+
+bool dos_same_file(const DosName& host_a, const DosName& host_b) {
   struct stat st_a, st_b;
-  const int missing_a = stat(host_a.c_str(), &st_a) == 0 ? 0 : errno;
-  const int missing_b = stat(host_b.c_str(), &st_b) == 0 ? 0 : errno;
+  const int missing_a = stat_of(host_a, &st_a), missing_b = stat_of(host_b, &st_b);
   if (!missing_a && !missing_b) return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
   // A name still to be made: where it would be, in DOS's case-blind terms.
   if (std::optional<bool> same = same_directory_names(host_a, missing_a, host_b, missing_b))
     return *same;
-  const std::string full_a = full_host_path(host_a, missing_a);
-  const std::string full_b = full_host_path(host_b, missing_b);
+  const std::string full_a = full_host_path(host_a.path, missing_a);
+  const std::string full_b = full_host_path(host_b.path, missing_b);
   return strcasecmp(full_a.c_str(), full_b.c_str()) == 0;
 }
 
@@ -271,14 +284,14 @@ void DosFile::give_back_read_buffer(std::unique_ptr<unsigned char[]> buffer) {
 DosFile::DosFile(int fd, bool text, std::string host_path)
     : fd_(fd), text_(text), host_path_(std::move(host_path)) {}
 
-std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode, bool text) {
+std::unique_ptr<DosFile> DosFile::open(DosName host, FileMode mode, bool text) {
   Machine& m = machine();
   m.tick();
-  HostPath host = resolve(dos_path);
   std::string& path = host.path;
   if (!m.file_faults.empty() && m.file_faults.fail(FileFaults::Operation::kOpen, path))
     return nullptr;
-  const std::string open_path = mode == FileMode::kReplace ? path + kNewFileSuffix : path;
+  const std::string new_path = mode == FileMode::kReplace ? path + kNewFileSuffix : "";
+  const std::string& open_path = mode == FileMode::kReplace ? new_path : path;
   int flags = O_CLOEXEC;
   switch (mode) {
     // clang-format off
@@ -299,9 +312,11 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   if (truncates) flags &= ~O_TRUNC;
   int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
-  // A directory opens for reading only (for writing the host refuses it with EISDIR).
+  // A directory opens for reading only (for writing the host refuses it with EISDIR). A
+  // plain file as resolving found it needs no second look.
   struct stat st;
-  if (mode == FileMode::kRead && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool plain_file = host.stat_known && S_ISREG(host.st.st_mode);
+  if (mode == FileMode::kRead && !plain_file && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return nullptr;
@@ -316,7 +331,7 @@ std::unique_ptr<DosFile> DosFile::open(std::string_view dos_path, FileMode mode,
   }
   std::unique_ptr<DosFile> file(new DosFile(fd, text, std::move(path)));
   file->created_ = mode == FileMode::kReplace || !existed;
-  if (mode == FileMode::kReplace) file->new_path_ = open_path;
+  file->new_path_ = new_path;
   return file;
 }
 
@@ -451,6 +466,6 @@ bool dos_make_directory(std::string_view dos_path) {
   return sync_directory_of(path);
 }
 
-bool dos_exists(std::string_view dos_path) { return resolve(dos_path).exists; }
+bool dos_exists(std::string_view dos_path) { return DosName(dos_path).exists; }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // at a Ctrl-Z byte; text written goes out as it is (host line ends).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,12 +14,26 @@
 
 namespace platform {
 
+// A DOS path looked up on the host: its host path and what the look-up found there. A
+// path converts to one by its look-up, so calls on one name in a row (a same-file check,
+// then an open) can share one.
+struct DosName {
+  DosName(std::string_view dos_path);
+  DosName(const std::string& dos_path) : DosName(std::string_view(dos_path)) {}
+  DosName(const char* dos_path) : DosName(std::string_view(dos_path)) {}
+
+  std::string path;         // the host path
+  bool exists = true;       // a file or directory is there
+  bool stat_known = false;  // `st` is the lstat of `path` made by the look-up
+  struct stat st = {};
+};
+
 // The host path of a DOS path.
 std::string dos_host_path(std::string_view dos_path);
 
 // True when two DOS paths name one file, however they are spelt (letter case, '\' or '/',
 // relative or absolute, "." and ".." steps, links to it).
-bool dos_same_file(std::string_view a, std::string_view b);
+bool dos_same_file(const DosName& a, const DosName& b);
 
 enum class FileMode {
   kRead,       // existing file, reading
@@ -31,7 +47,7 @@ enum class FileMode {
 class DosFile {
  public:
   // nullptr when the file cannot be opened (errno tells why).
-  static std::unique_ptr<DosFile> open(std::string_view dos_path, FileMode mode, bool text);
+  static std::unique_ptr<DosFile> open(DosName name, FileMode mode, bool text);
   ~DosFile();
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;

@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,9 +159,17 @@ void ConventionalMemory::clear_ram() {
   // the lock and still holds zeros: only the pages in memory need clearing.
   std::array<unsigned char, std::tuple_size_v<decltype(granules_)>> in_memory;
   if (pages_locked_ && mincore(base_, size_, in_memory.data()) == 0) {
-    for (size_t n = 0; n < granules_.size(); ++n)
-      if (granules_[n].source == 0 && (in_memory[n] & 1))
-        std::memset(base_ + n * kWindowGranule, 0, kWindowGranule);
+    // The low bit of a page's byte says it is in memory. Most pages are not: eight bytes
+    // at a time are looked at, and only those of a word with such a bit one by one.
+    constexpr uint64_t kLowBits = 0x0101010101010101;
+    for (size_t word = 0; word < granules_.size(); word += 8) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, in_memory.data() + word, std::min<size_t>(8, granules_.size() - word));
+      if ((bits & kLowBits) == 0) continue;
+      for (size_t n = word; n < std::min(word + 8, granules_.size()); ++n)
+        if (granules_[n].source == 0 && (in_memory[n] & 1))
+          std::memset(base_ + n * kWindowGranule, 0, kWindowGranule);
+    }
     return;
   }
   // The first clear: every plain page goes back to the host (zero at its next touch), and

@@ -55,7 +55,7 @@ int64_t whole_records_length(platform::DosFile& file, int64_t size, size_t recor
 
 }  // namespace
 
-std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, bool text,
+std::unique_ptr<AppendFile> AppendFile::open(const platform::DosName& path, bool text,
                                              size_t record_bytes, RecordCheck check) {
   auto file = platform::DosFile::open(path, platform::FileMode::kAppend, text);
   if (!file) return nullptr;
@@ -70,9 +70,11 @@ std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, bool text,
 }
 
 bool AppendFile::append(const void* data, size_t bytes) {
-  const int64_t before = file_->size();
-  if (file_->write(data, bytes) == bytes) return true;
-  file_->truncate(before);
+  const size_t written = file_->write(data, bytes);
+  if (written == bytes) return true;
+  // What did go out is at the end: the file as it was is that much shorter.
+  const int64_t after = file_->size();
+  file_->truncate(after - std::min(after, static_cast<int64_t>(written)));
   return false;
 }
 

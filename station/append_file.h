@@ -27,8 +27,8 @@ class AppendFile {
   // are a sector a power cut tore); otherwise every piece is a record of that
   // size, and the end is cut only when `check` passes the first and the last whole record
   // and the torn one.
-  static std::unique_ptr<AppendFile> open(const std::string& path, bool text, size_t record_bytes,
-                                          RecordCheck check);
+  static std::unique_ptr<AppendFile> open(const platform::DosName& path, bool text,
+                                          size_t record_bytes, RecordCheck check);
 
   // Appends one piece; false, with the file as it was before, when it did not go out whole.
   bool append(const void* data, size_t bytes);

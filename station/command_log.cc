@@ -24,7 +24,7 @@ void note_write(bool written) {
 }
 }  // namespace
 
-bool command_log_open(const std::string& path) {
+bool command_log_open(const platform::DosName& path) {
   command_log_close();
   g_log = AppendFile::open(path, true, 0, nullptr);
   if (g_log) g_exit_step = platform::at_program_exit([] { command_log_close(); });

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "platform/dos_file.h"
+
 namespace station {
 
 // Opens (appending, created if missing) the log at a DOS path; false when it cannot.
-bool command_log_open(const std::string& path);
+bool command_log_open(const platform::DosName& path);
 bool command_log_is_open();
 // Appends `text` as it is, then flushes; nothing when the log is closed.
 void command_log_append(const char* text);

@@ -54,7 +54,9 @@ class Reader {
   // Opens a log keyword's file, unless it is the other log's.
   void open_temperature_log(const std::string& path);
   void open_command_log(const std::string& path);
-  void refuse_shared_log(const std::string& path, const std::string& other_log);
+  // The log's name is looked up once, for the check and the open.
+  void refuse_shared_log(const std::string& path, const platform::DosName& name,
+                         const std::string& other_log);
   void camera_block();
   void afb_block();
   void site_values();
@@ -109,22 +111,25 @@ void Reader::site_values() {
 
 // One file for both logs would mix text lines into the records (and the record log would
 // cut the text it took for a torn record): the start-up stops before the second is opened.
-void Reader::refuse_shared_log(const std::string& path, const std::string& other_log) {
-  if (!other_log.empty() && platform::dos_same_file(path, other_log))
+void Reader::refuse_shared_log(const std::string& path, const platform::DosName& name,
+                               const std::string& other_log) {
+  if (!other_log.empty() && platform::dos_same_file(name, other_log))
     fatal("ERROR: The command log and the temperature log cannot be one file: '" + path +
           "' in startup file '" + path_ + "'\n");
 }
 
 void Reader::open_temperature_log(const std::string& path) {
-  refuse_shared_log(path, command_log_path_);
+  const platform::DosName name(path);
+  refuse_shared_log(path, name, command_log_path_);
   temperature_log_path_ = path;
-  temperature_log_open(path);
+  temperature_log_open(name);
 }
 
 void Reader::open_command_log(const std::string& path) {
-  refuse_shared_log(path, temperature_log_path_);
+  const platform::DosName name(path);
+  refuse_shared_log(path, name, temperature_log_path_);
   command_log_path_ = path;
-  command_log_open(path);
+  command_log_open(name);
 }
 
 std::string Reader::file_name(const char* fallback) {

@@ -38,7 +38,7 @@ bool is_temperature_record(const uint8_t* bytes, size_t length) {
 
 }  // namespace
 
-void temperature_log_open(const std::string& path) {
+void temperature_log_open(const platform::DosName& path) {
   temperature_log_close();
   g_on = true;
   g_file = AppendFile::open(path, false, kTemperatureRecordBytes, is_temperature_record);

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos_file.h"
+
 namespace station {
 
 // Turns the log on and opens it (appending, created if missing). A file that cannot be
 // opened leaves the log on, and each write then fails.
-void temperature_log_open(const std::string& path);
+void temperature_log_open(const platform::DosName& path);
 bool temperature_log_on();
 constexpr size_t kTemperatureRecordBytes = 228;
 
