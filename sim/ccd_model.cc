@@ -365,25 +365,34 @@ void CcdModel::serial_discard(int cells) {
 }
 
 uint16_t CcdModel::convert(int binning) {
-  settle_imaging_cells();
+  uint16_t word;
+  convert_words(binning, 1, &word);
+  return word;
+}
+
+void CcdModel::convert_words(int binning, uint32_t count, uint16_t* out) {
+  if (count == 0) return;
+  settle_imaging_cells();  // conversions only take charge away: the cells stay settled
   const int cells = std::max(binning, 1);
-  double charge = 0;
-  for (int n = cells, cell = register_start_; n > 0; --n) {
-    charge += register_[cell];
-    register_[cell] = 0;
-    if (++cell == kRegisterCells) cell = 0;
-  }
-  cells_out(cells);
+  const bool noisy = electronics_.noise;
+  const double read_variance = electronics_.read_noise_e * electronics_.read_noise_e;
+  const double bias = electronics_.bias_adu;
+  const double electrons_per_adu = electronics_.electrons_per_adu[gain_];
   // With the preamplifier off no video reaches the converter: only its offset and noise.
-  const double signal = preamp_on_ ? charge : 0;
-  double noise = 0;
-  if (electronics_.noise) {
-    const double read = electronics_.read_noise_e;
-    noise = gaussian() * std::sqrt(read * read + signal);
+  const bool video = preamp_on_;
+  int cell = register_start_;
+  for (uint32_t word = 0; word < count; ++word) {
+    double charge = 0;
+    for (int n = cells; n > 0; --n) {
+      charge += register_[cell];
+      register_[cell] = 0;
+      if (++cell == kRegisterCells) cell = 0;
+    }
+    const double signal = video ? charge : 0;
+    const double noise = noisy ? gaussian() * std::sqrt(read_variance + signal) : 0;
+    out[word] = converter_word(bias + (signal + noise) / electrons_per_adu);
   }
-  const double adu =
-      electronics_.bias_adu + (signal + noise) / electronics_.electrons_per_adu[gain_];
-  return converter_word(adu);
+  cells_out(uint64_t(cells) * count);
 }
 
 void CcdModel::convert_unseen(int binning, uint32_t count) {

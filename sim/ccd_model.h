@@ -72,10 +72,8 @@ class CcdModel {
   void serial_discard(int cells);
   // Shifts `binning` cells into the output node and converts their sum.
   uint16_t convert(int binning);
-  // `count` conversions, their words into `out`.
-  void convert_words(int binning, uint32_t count, uint16_t* out) {
-    for (uint32_t n = 0; n < count; ++n) out[n] = convert(binning);
-  }
+  // `count` conversions, their words into `out`: as so many convert() calls.
+  void convert_words(int binning, uint32_t count, uint16_t* out);
   // `count` conversions whose words nobody sees (they are lost on their way): the
   // register and the noise move on exactly as so many convert() calls move them.
   void convert_unseen(int binning, uint32_t count);
