@@ -248,7 +248,11 @@ void CcdModel::line_into_register(float* well, float dark, int column, int from,
   const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
   float* cell = &register_[from];
   for (int c = column; c < column + n; ++c, ++cell) {
-    *cell = std::min(*cell + std::min(well[c] + dark, full), capacity);
+    // As std::min, written out: the fuzz build leaves this loop unchecked, and calls to
+    // checked functions would not be inlined into it (fuzz/sanitizer_ignore.txt).
+    const float taken = well[c] + dark;
+    const float added = *cell + (full < taken ? full : taken);
+    *cell = capacity < added ? capacity : added;
     well[c] = 0;
   }
 }
@@ -299,9 +303,11 @@ void CcdModel::spread_imaging_charge() {
   imaging_cells_even_ = false;
   if (imaging_charge_ == 0) return;  // the cells are as empty as they were
   const int first = (register_start_ + kPrescan) % kRegisterCells;
-  const int before_wrap = std::min(kColumns, kRegisterCells - first);
-  std::fill_n(&register_[first], before_wrap, imaging_charge_);
-  std::fill_n(&register_[0], kColumns - before_wrap, imaging_charge_);
+  const int past_wrap = std::max(first + kColumns - kRegisterCells, 0);
+  // Plain loops: left unchecked in the fuzz build, as line_into_register.
+  for (int cell = first; cell < first + kColumns - past_wrap; ++cell)
+    register_[cell] = imaging_charge_;
+  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = imaging_charge_;
   empty_tail_ = std::min(empty_tail_, kPrescan);
 }
 
@@ -372,7 +378,9 @@ uint16_t CcdModel::convert(int binning) {
 
 void CcdModel::convert_words(int binning, uint32_t count, uint16_t* out) {
   if (count == 0) return;
-  settle_imaging_cells();  // conversions only take charge away: the cells stay settled
+  // Conversions only take charge away: the cells stay settled. Written out, as is the rest
+  // of this loop's work: the fuzz build leaves it unchecked (fuzz/sanitizer_ignore.txt).
+  if (imaging_cells_even_) spread_imaging_charge();
   const int cells = std::max(binning, 1);
   const bool noisy = electronics_.noise;
   const double read_variance = electronics_.read_noise_e * electronics_.read_noise_e;
