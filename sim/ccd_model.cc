@@ -321,6 +321,16 @@ void CcdModel::settle_before_taking(uint64_t cells) {
   settle_imaging_cells();
 }
 
+// Empties the first `n` cells (n <= kRegisterCells) as they leave the register unseen.
+// Plain loops: left unchecked in the fuzz build, as line_into_register.
+void CcdModel::empty_first_cells(int n) {
+  if (empty_tail_ == kRegisterCells) return;  // every cell is empty already
+  const int past_wrap = std::max(register_start_ + n - kRegisterCells, 0);
+  for (int cell = register_start_; cell < register_start_ + n - past_wrap; ++cell)
+    register_[cell] = 0;
+  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = 0;
+}
+
 // The first `n` cells have left the register at its output; empty cells follow at its end.
 void CcdModel::cells_out(uint64_t n) {
   const uint64_t start = uint64_t(register_start_) + n;
@@ -362,11 +372,7 @@ void CcdModel::serial_discard(int cells) {
   const int n = std::min(cells, kRegisterCells);
   if (n <= 0) return;
   settle_before_taking(uint64_t(n));
-  if (empty_tail_ < kRegisterCells) {  // else every cell is empty already
-    const int before_wrap = std::min(n, kRegisterCells - register_start_);
-    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-    std::fill_n(&register_[0], n - before_wrap, 0.0f);
-  }
+  empty_first_cells(n);
   cells_out(n);
 }
 
@@ -407,12 +413,7 @@ void CcdModel::convert_unseen(int binning, uint32_t count) {
   if (count == 0) return;
   const uint64_t cells = uint64_t(std::max(binning, 1)) * count;
   settle_before_taking(cells);
-  if (empty_tail_ < kRegisterCells) {
-    const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
-    const int before_wrap = std::min(emptied, kRegisterCells - register_start_);
-    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-    std::fill_n(&register_[0], emptied - before_wrap, 0.0f);
-  }
+  empty_first_cells(static_cast<int>(std::min<uint64_t>(cells, kRegisterCells)));
   cells_out(cells);
   if (electronics_.noise) skip_gaussians(count);
 }
