@@ -13,6 +13,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace sim {
 
@@ -194,23 +196,36 @@ void CcdModel::expose_row(int row) {
 // next one `step` lines further down.
 void CcdModel::add_light(float* well, int line, int64_t spells, int step,
                          platform::MicroTime length) {
+  // The row sat in the array through every spell: each line taken lies in it. Checked here,
+  // once: the loops below are written out and left unchecked in the fuzz build
+  // (fuzz/sanitizer_ignore.txt), std::min in them spelt out.
+  const int64_t last = line - (spells - 1) * step;
+  if (spells < 1 || step < 0 || line >= kLines || last < 0) {
+    std::fprintf(stderr, "CCD model: light of spells %lld..%lld lines outside the array\n",
+                 static_cast<long long>(line), static_cast<long long>(last));
+    std::abort();
+  }
   const float full = static_cast<float>(electronics_.full_well_e);
   const double* sums = spells > kSpellBySpell ? line_sums(step) : nullptr;
   if (!sums) {
     const float seconds = light_seconds(length);
+    const float* rates = light_.data();
     for (int64_t n = 0; n < spells; ++n) {
-      const float* rate = &light_[size_t(line - n * step) * kColumns];
-      for (int c = 0; c < kColumns; ++c) well[c] = std::min(well[c] + rate[c] * seconds, full);
+      const float* rate = &rates[size_t(line - n * step) * kColumns];
+      for (int c = 0; c < kColumns; ++c) {
+        const float lit = well[c] + rate[c] * seconds;
+        well[c] = full < lit ? full : lit;
+      }
     }
     return;
   }
   const double seconds = double(length) / platform::kMicrosPerSecond;
-  const int last = static_cast<int>(line - (spells - 1) * step);
   const double* to = &sums[size_t(last) * kColumns];
   const double* past = line + step < kLines ? &sums[size_t(line + step) * kColumns] : nullptr;
   for (int c = 0; c < kColumns; ++c) {
     const double light = (to[c] - (past ? past[c] : 0)) * seconds;
-    well[c] = std::min(static_cast<float>(well[c] + light), full);
+    const float lit = static_cast<float>(well[c] + light);
+    well[c] = full < lit ? full : lit;
   }
 }
 
