@@ -85,7 +85,7 @@ uint64_t noise_seed(int camera) {
 CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
       head_(head),
-      row_used_(kLines, false),
+      row_used_(kLines, 0),
       dark_since_(kLines, 0),
       exposed_until_(kLines, 0),
       random_state_(noise_seed(camera)) {}
@@ -110,7 +110,7 @@ void CcdModel::clear(platform::MicroTime t) {
   for (int row = 0; row < kLines; ++row) {  // only rows looked at hold any
     if (!row_used_[size_t(row)]) continue;
     std::fill_n(&wells_[size_t(row) * kColumns], kColumns, 0.0f);
-    row_used_[size_t(row)] = false;
+    row_used_[size_t(row)] = 0;
   }
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
@@ -150,7 +150,7 @@ void CcdModel::close_shutter(platform::MicroTime t) {
 float* CcdModel::ring_row(int row) {
   // Made empty on the first look: a machine that never moves charge never needs them.
   if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
-  row_used_[size_t(row)] = true;
+  row_used_[size_t(row)] = 1;
   return &wells_[size_t(row) * kColumns];
 }
 
@@ -319,10 +319,11 @@ void CcdModel::spread_imaging_charge() {
   if (imaging_charge_ == 0) return;  // the cells are as empty as they were
   const int first = (register_start_ + kPrescan) % kRegisterCells;
   const int past_wrap = std::max(first + kColumns - kRegisterCells, 0);
-  // Plain loops: left unchecked in the fuzz build, as line_into_register.
-  for (int cell = first; cell < first + kColumns - past_wrap; ++cell)
-    register_[cell] = imaging_charge_;
-  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = imaging_charge_;
+  // Plain loops: left unchecked in the fuzz build, as line_into_register; the charge held in
+  // a local, which the stores into the register cannot change.
+  const float charge = imaging_charge_;
+  for (int cell = first; cell < first + kColumns - past_wrap; ++cell) register_[cell] = charge;
+  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = charge;
   empty_tail_ = std::min(empty_tail_, kPrescan);
 }
 
@@ -371,7 +372,7 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
       const int before_wrap = std::min(kColumns, kRegisterCells - first);
       line_into_register(well, dark, 0, first, before_wrap);
       line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
-      row_used_[size_t(bottom_)] = false;  // it left empty
+      row_used_[size_t(bottom_)] = 0;  // it left empty
       empty_tail_ = std::min(empty_tail_, kPrescan);
     } else {  // an empty line: each well gives what line_into_register takes from an empty one
       empty_lines[empty++] = std::min(0.0f + dark, full);

@@ -117,7 +117,7 @@ class CcdModel {
   CcdElectronics electronics_;
   LightSource light_source_;
   std::vector<float> wells_;                     // kLines rows of kColumns, a ring; or none
-  std::vector<bool> row_used_;                   // per ring row: may hold charge since clear
+  std::vector<uint8_t> row_used_;                // per ring row, 1: may hold charge since clear
   int bottom_ = 0;                               // ring row of line 0
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open
