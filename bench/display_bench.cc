@@ -46,7 +46,7 @@ void BM_PictureCompare(benchmark::State& state) {
   sim::DisplayAdapter& a = *enter_graphics().display;
   sim::ScreenPicture shown = sim::capture_picture(a.bios, a.dac, a.sequencer);
   for (auto _ : state) {
-    bool same = sim::capture_picture(a.bios, a.dac, a.sequencer) == shown;
+    bool same = sim::still_shown(shown, a.bios, a.dac, a.sequencer);
     benchmark::DoNotOptimize(same);
   }
 }

@@ -106,6 +106,28 @@ TEST_F(DrawTest, VlineAndPixels) {
   EXPECT_EQ(vram()[307199], 8);
 }
 
+TEST_F(DrawTest, VlineSelectsABankWhereTheColumnEntersIt) {
+  // Column 10, rows 90..119: rows up to 102 end below 64 KB (102 * 640 + 10 = 65290),
+  // row 103 starts bank 1.
+  enter_graphics();
+  vline(10, 90, 120, 5);
+  Runs column;
+  for (size_t y = 90; y < 120; ++y) column.push_back({y * 640 + 10, y * 640 + 11});
+  EXPECT_EQ(painted(), column);
+  EXPECT_EQ(positions, (std::vector<uint16_t>{0, 1}));
+  EXPECT_EQ(current_bank, kNoBank);
+  positions.clear();
+
+  // Far above the screen the offsets wrap: row -32768 of column -5 lies at 0xFFFB of
+  // bank 0xFEBF (selected as 7), rows -32767 and -32766 in bank 0xFEC0 (selected as 0),
+  // a bank never current, so selected again for each pixel.
+  vline(-5, -32768, -32765, 3);
+  EXPECT_EQ(positions, (std::vector<uint16_t>{7, 0, 0}));
+  EXPECT_EQ(vram()[7 * 0x10000 + 0xFFFB], 3);
+  EXPECT_EQ(vram()[635], 3);
+  EXPECT_EQ(vram()[1275], 3);
+}
+
 TEST_F(DrawTest, ClearScreenBlanksWhileClearingAndLeavesTheDisplayOn) {
   enter_graphics();
   sim::VgaSequencer& sequencer = hardware().display->sequencer;

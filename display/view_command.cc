@@ -76,6 +76,37 @@ constexpr int16_t kPanelTop = 256, kPanelBottom = 467;
   platform::exit_program(255);
 }
 
+// Stores the grey levels of `count` pixels, every `step`th from `pixels` on, shifted
+// right by `shift` and at most 63.
+void store_grey_levels(const uint16_t* pixels, uint32_t count, uint32_t step, int shift,
+                       uint8_t* out) {
+  for (uint32_t k = 0; k < count; ++k)
+    out[k] = static_cast<uint8_t>(std::min(63, (pixels[k * step] & 0x3FFF) >> shift));
+}
+
+// Counts the field's pixels among `bytes` * 8 pixels from `pixels` on, by their mask bytes:
+// the histogram bins of their values and which values were seen. A byte of eight set bits
+// (most of the field) is taken without looking at its bits.
+void count_field(const uint16_t* pixels, const uint8_t* mask, uint32_t bytes, CameraView& view,
+                 std::span<bool, kPixelValues> seen) {
+  for (uint32_t byte = 0; byte < bytes; ++byte, pixels += 8) {
+    unsigned bits = mask[byte];
+    if (bits == 0xFF) {
+      for (int k = 0; k < 8; ++k) {
+        const uint16_t u = pixels[k] & 0x3FFF;
+        ++view.histogram[u / 64];
+        seen[u] = true;
+      }
+      continue;
+    }
+    for (; bits != 0; bits &= bits - 1) {
+      const uint16_t u = pixels[std::countr_zero(bits)] & 0x3FFF;
+      ++view.histogram[u / 64];
+      seen[u] = true;
+    }
+  }
+}
+
 // Reduces the current camera's image into view c: statistics over the field of view,
 // the grey shift, and the display buffer of at most 256 x 256 grey levels.
 void reduce(int c) {
@@ -87,8 +118,8 @@ void reduce(int c) {
   int width = exp.cols / exp.sbin;
   int height = exp.rows / exp.pbin;
   const auto* window = reinterpret_cast<const uint16_t*>(image::ems_window(0));
-  // The pixels of the field are those whose mask bit is set, taken eight at a time;
-  // the lowest and highest values among them come from which values were seen.
+  // The pixels of the field are those whose mask bit is set; the lowest and highest values
+  // among them come from which values were seen.
   const std::span<const uint8_t> mask = station::view_mask(width);
   const uint32_t masked = static_cast<uint32_t>(mask.size()) * 8;
   std::array<bool, kPixelValues> seen{};
@@ -97,15 +128,8 @@ void reduce(int c) {
     image::ems_map(0, misc.ems_handle, static_cast<uint16_t>(p));
     const uint32_t first = static_cast<uint32_t>(p) * image::kEmsPageWords;
     if (first >= masked) continue;
-    const uint8_t* page_mask = mask.data() + first / 8;
-    const uint32_t bytes = std::min(image::kEmsPageWords, masked - first) / 8;
-    for (uint32_t byte = 0; byte < bytes; ++byte) {
-      for (unsigned bits = page_mask[byte]; bits != 0; bits &= bits - 1) {
-        const uint16_t u = window[byte * 8 + std::countr_zero(bits)] & 0x3FFF;
-        ++view.histogram[u / 64];
-        seen[u] = true;
-      }
-    }
+    count_field(window, mask.data() + first / 8, std::min(image::kEmsPageWords, masked - first) / 8,
+                view, seen);
   }
   const auto lowest = std::find(seen.begin(), seen.end(), true);
   const auto highest = std::find(seen.rbegin(), seen.rend(), true);
@@ -120,20 +144,30 @@ void reduce(int c) {
   }
   view.grey_shift = shift;
 
-  int step = b == 1 ? 2 : 1;
-  size_t out = 0;
+  // Every second pixel of every second row of a 1 x 1 image; the pixels of a row are taken
+  // a page's stretch at a time, up to the 32 pages of an image and the buffer's size.
+  const uint32_t step = b == 1 ? 2 : 1;
+  const uint32_t image_words = 32 * image::kEmsPageWords;
+  const auto columns = static_cast<uint32_t>(std::max(width, 0));
+  uint32_t out = 0;
   int mapped = -1;
-  for (int r = 0; r < height && out < kDisplayBufferBytes; r += step) {
-    for (int x = 0; x < width && out < kDisplayBufferBytes; x += step) {
-      uint32_t index = static_cast<uint32_t>(r) * width + x;
-      int page = static_cast<int>(index / image::kEmsPageWords);
-      if (page >= 32) break;
-      if (page != mapped) {
+  for (int r = 0; r < height && out < kDisplayBufferBytes; r += static_cast<int>(step)) {
+    const uint32_t row = static_cast<uint32_t>(r) * columns;
+    for (uint32_t x = 0; x < columns && out < kDisplayBufferBytes;) {
+      const uint32_t index = row + x;
+      if (index >= image_words) break;
+      const uint32_t page = index / image::kEmsPageWords;
+      if (static_cast<int>(page) != mapped) {
         image::ems_map(0, misc.ems_handle, static_cast<uint16_t>(page));
-        mapped = page;
+        mapped = static_cast<int>(page);
       }
-      int grey = (window[index % image::kEmsPageWords] & 0x3FFF) >> shift;
-      view.buffer[out++] = static_cast<uint8_t>(std::min(63, grey));
+      const uint32_t stretch_end = std::min(columns, (page + 1) * image::kEmsPageWords - row);
+      const uint32_t count = std::min((stretch_end - x + step - 1) / step,
+                                      static_cast<uint32_t>(kDisplayBufferBytes) - out);
+      store_grey_levels(window + index % image::kEmsPageWords, count, step, shift,
+                        view.buffer + out);
+      out += count;
+      x += count * step;
     }
   }
 }

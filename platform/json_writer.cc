@@ -19,19 +19,24 @@ void JsonWriter::separate() {
 
 void JsonWriter::quoted(std::string_view text) {
   out_ += '"';
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
+  // Runs of characters that need no escape go out in one append.
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') continue;
+    out_.append(text.substr(run, i - run));
     if (c == '"' || c == '\\') {
       out_ += '\\';
       out_ += c;
-    } else if (u < 0x20 || u >= 0x7F) {
+    } else {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", u);  // record texts are 8-bit: the byte
       out_ += escape;
-    } else {
-      out_ += c;
     }
+    run = i + 1;
   }
+  out_.append(text.substr(run));
   out_ += '"';
 }
 

@@ -119,8 +119,8 @@ void ScreenMonitor::schedule_write() {
 }
 
 void ScreenMonitor::write_if_changed() {
+  if (shown_ && still_shown(*shown_, bios_, dac_, sequencer_)) return;
   ScreenPicture picture = capture_picture(bios_, dac_, sequencer_);
-  if (shown_ && *shown_ == picture) return;
   if (window_) window_->show(picture);
   std::string path = picture_path(), error;
   if (!write_picture_png(picture, path, error)) {
@@ -139,7 +139,7 @@ void ScreenMonitor::scan() {
   next_scan_ = machine_.events.schedule(machine_.clock.now() + kPictureScan, [this] { scan(); });
   if (window_) window_->pump();
   if (pending_write_) return;
-  if (!shown_ || *shown_ != capture_picture(bios_, dac_, sequencer_)) schedule_write();
+  if (!shown_ || !still_shown(*shown_, bios_, dac_, sequencer_)) schedule_write();
 }
 
 void ScreenMonitor::announce_on_terminal(bool graphics) {

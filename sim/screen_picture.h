@@ -26,6 +26,9 @@ struct ScreenPicture {
 // starts at offset 0) through the DAC, or black while the sequencer blanks the screen.
 ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac,
                               const VgaSequencer& sequencer);
+// Whether the adapter shows `picture` now: capture_picture() would equal it.
+bool still_shown(const ScreenPicture& picture, const VbeBios& bios, const VgaDac& dac,
+                 const VgaSequencer& sequencer);
 
 // Writes `picture` as a palette PNG at host `path`, through a temporary file beside it
 // that is then renamed, so a reader never sees a partly written picture. On failure

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/png_reader.h"
 #include "tests/temp_dir.h"
@@ -46,6 +47,42 @@ TEST_F(ScreenPictureTest, CaptureShowsTheScreenThroughThePaletteOrBlackWhenBlank
       std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t b) { return b == 0; }));
   EXPECT_TRUE(
       std::all_of(blank.palette.begin(), blank.palette.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ScreenPictureTest, StillShownUntilPixelPaletteOrBlankingChanges) {
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool shown_after;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"past the screen", [this] { bios.video_memory()[640 * 480] = 9; }, true},
+      {"a pixel", [this] { bios.video_memory()[1234] = 9; }, false},
+      {"the last pixel", [this] { bios.video_memory()[640 * 480 - 1] = 9; }, false},
+      {"a colour",
+       [this] {
+         dac.write8(VgaDac::kDacWriteIndex, 200);
+         for (uint8_t level : {1, 2, 3}) dac.write8(VgaDac::kDacData, level);
+       },
+       false},
+      {"the pixel mask", [this] { dac.write8(VgaDac::kPixelMask, 0x0F); }, false},
+      {"blanking", [this] { sequencer.write16(VgaSequencer::kIndex, 0x2101); }, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();  // the mode set clears video memory and loads the default palette
+    sequencer.write16(VgaSequencer::kIndex, 0x0101);
+    bios.video_memory()[7] = 3;
+    const ScreenPicture before = capture_picture(bios, dac, sequencer);
+    c.make();
+    EXPECT_EQ(still_shown(before, bios, dac, sequencer), c.shown_after) << c.change;
+    EXPECT_EQ(capture_picture(bios, dac, sequencer) == before, c.shown_after) << c.change;
+  }
+  // A blanked screen shows a black picture and nothing else.
+  const ScreenPicture blank = capture_picture(bios, dac, sequencer);
+  EXPECT_TRUE(still_shown(blank, bios, dac, sequencer));
+  sequencer.write16(VgaSequencer::kIndex, 0x0101);
+  EXPECT_FALSE(still_shown(blank, bios, dac, sequencer));
 }
 
 TEST_F(ScreenPictureTest, PngHoldsThePictureAndNoTemporaryStays) {
