@@ -20,7 +20,7 @@ void Cpu::set_vector(uint8_t n, InterruptVector v) {
 void Cpu::take_interrupts() {
   // A limit keeps a controller that never drops its line from hanging the program here;
   // the foreground still runs between deliveries, as on a PC flooded with interrupts.
-  for (int taken = 0; taken < 16 && if_ && !in_delivery_ && line_ && line_->asserted(); ++taken) {
+  for (int taken = 0; taken < 16 && interrupt_deliverable(); ++taken) {
     uint8_t vector = line_->acknowledge();
     InterruptHandler handler = handlers_[vector];
     if (!handler) continue;  // a vector nobody installed: the BIOS's dummy handler
@@ -40,7 +40,7 @@ void Cpu::power_on_reset() {
 
 void Cpu::reset() {
   handlers_.fill(nullptr);
-  line_ = nullptr;
+  attach_interrupt_line(nullptr);
   if_ = true;
   in_delivery_ = false;
 }

@@ -25,6 +25,9 @@ class InterruptLine {
   virtual ~InterruptLine() = default;
   // The INTR level, which the controller keeps up to date (the CPU looks at every call).
   bool asserted() const { return asserted_; }
+  // Where it is kept: the CPU reads it there at every call, without a call into the
+  // controller (whose every member call a checking build verifies against its type).
+  const bool* level() const { return &asserted_; }
   // Interrupt-acknowledge cycle: returns the vector number and marks it in service.
   virtual uint8_t acknowledge() = 0;
 
@@ -46,13 +49,16 @@ class Cpu {
   InterruptVector get_vector(uint8_t n) const;
   void set_vector(uint8_t n, InterruptVector v);
 
-  void attach_interrupt_line(InterruptLine* line) { line_ = line; }
+  void attach_interrupt_line(InterruptLine* line) {
+    line_ = line;
+    intr_ = line ? line->level() : nullptr;
+  }
   // Takes pending hardware interrupts while the flag is on. The handler runs with
   // the flag off (as after an interrupt gate) and the flag is restored on return.
   void deliver_pending() {
     if (interrupt_deliverable()) take_interrupts();
   }
-  bool interrupt_deliverable() const { return if_ && !in_delivery_ && line_ && line_->asserted(); }
+  bool interrupt_deliverable() const { return if_ && !in_delivery_ && intr_ && *intr_; }
 
   void reset();
   // Power-on, on the same interrupt line: the flag on, no vector taken (the BIOS and the
@@ -65,6 +71,7 @@ class Cpu {
   ConventionalMemory& memory_;
   std::array<InterruptHandler, 256> handlers_{};
   InterruptLine* line_ = nullptr;
+  const bool* intr_ = nullptr;  // line_'s level
   bool if_ = true;
   bool in_delivery_ = false;
 };

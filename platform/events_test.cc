@@ -1,5 +1,6 @@
 // The due-event queue on its own: the order events run in, however they were scheduled,
-// cancels from outside and from inside a running action, and a reschedule.
+// cancels from outside and from inside a running action, a reschedule, and an action that
+// books itself again.
 #include "platform/events.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,59 @@ TEST(EventQueueTest, RescheduleMovesAnEventAsCancelAndScheduleWould) {
   q.run_due(20);
   EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
   EXPECT_EQ(q.reschedule(fresh, 30), 0u);  // it has run
+  EXPECT_EQ(q.next_due(), std::nullopt);
+}
+
+// An action booked again from inside itself runs again at its new time, tied with others as
+// one scheduled anew at that moment would be; its new events can be moved and cancelled as
+// any, and outside an action nothing is booked.
+TEST(EventQueueTest, AnActionBooksItselfAgainAsScheduleWould) {
+  EventQueue q;
+  std::vector<int> order;
+  EXPECT_EQ(q.schedule_again(5), 0u);
+  EXPECT_EQ(q.next_due(), std::nullopt);
+  int runs = 0;
+  EventId second = 0;
+  q.schedule(10, [&] {
+    order.push_back(100 + runs);
+    if (++runs == 1) {
+      q.schedule(20, [&] { order.push_back(1); });  // before the booking: runs first at 20
+      EXPECT_NE(q.schedule_again(20), 0u);
+      q.schedule(20, [&] { order.push_back(2); });  // after it
+      second = q.schedule_again(25);                // a second booking of the same action
+      second = q.reschedule(second, 30);
+    } else if (runs == 2) {
+      q.cancel(second);  // the other booking goes; the action itself stays for this run
+      q.schedule_again(40);
+    }
+  });
+  q.run_due(35);
+  EXPECT_EQ(order, (std::vector<int>{100, 1, 101, 2}));
+  EXPECT_EQ(q.next_due(), 40);
+  q.run_due(40);
+  EXPECT_EQ(order, (std::vector<int>{100, 1, 101, 2, 102}));
+  EXPECT_EQ(q.next_due(), std::nullopt);
+  // Actions made after all that go into the places of those gone, and run as ever.
+  for (int i = 0; i < 3; ++i) q.schedule(50 + i, [&order, i] { order.push_back(200 + i); });
+  q.run_due(60);
+  EXPECT_EQ(order, (std::vector<int>{100, 1, 101, 2, 102, 200, 201, 202}));
+}
+
+// The queue cleared from inside an action: every other event goes, the running action
+// finishes and may still book itself again.
+TEST(EventQueueTest, ClearFromInsideAnActionKeepsTheRunningOne) {
+  EventQueue q;
+  std::vector<int> order;
+  bool again = true;
+  q.schedule(10, [&] {
+    order.push_back(1);
+    q.clear();
+    if (again) q.schedule_again(20);
+    again = false;
+  });
+  q.schedule(15, [&] { order.push_back(2); });
+  q.run_due(100);
+  EXPECT_EQ(order, (std::vector<int>{1, 1}));
   EXPECT_EQ(q.next_due(), std::nullopt);
 }
 

@@ -28,25 +28,28 @@ void PortBus::attach(uint16_t base, uint16_t size, PortDevice* device) {
       std::abort();
     }
   }
+  if (ranges_.size() == std::numeric_limits<uint8_t>::max()) {
+    std::fprintf(stderr, "port range %#x+%u: too many devices on the bus\n", base, size);
+    std::abort();
+  }
   ranges_.push_back(Range{base, size, device});
+  mark(ranges_.back(), static_cast<uint8_t>(ranges_.size()));
 }
 
 void PortBus::detach(PortDevice* device) {
+  for (const Range& r : ranges_) mark(r, 0);
   std::erase_if(ranges_, [device](const Range& r) { return r.device == device; });
+  for (size_t n = 0; n < ranges_.size(); ++n) mark(ranges_[n], static_cast<uint8_t>(n + 1));
 }
 
-PortBus::Range* PortBus::search(uint16_t port) {
-  for (size_t i = 0; i < ranges_.size(); ++i) {
-    if (holds(ranges_[i], port)) {
-      last_found_ = i;
-      return &ranges_[i];
-    }
-  }
-  return nullptr;
+void PortBus::clear() {
+  for (const Range& r : ranges_) mark(r, 0);
+  ranges_.clear();
 }
 
-void PortBus::write8(uint16_t port, uint8_t value) {
-  if (Range* r = find(port)) r->device->write8(static_cast<uint16_t>(port - r->base), value);
+void PortBus::mark(const Range& r, uint8_t slot) {
+  for (uint32_t port = r.base; port < uint32_t{r.base} + r.size && port < range_of_.size(); ++port)
+    range_of_[port] = slot;
 }
 
 uint16_t PortBus::read16(uint16_t port) {

@@ -3,6 +3,7 @@
 // answers reads 0xFF, as an empty ISA slot does.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -36,13 +37,15 @@ class PortBus {
   // The range [base, base + size) must not overlap an attached device.
   void attach(uint16_t base, uint16_t size, PortDevice* device);
   void detach(PortDevice* device);
-  void clear() { ranges_.clear(); }
+  void clear();
 
   uint8_t read8(uint16_t port) {
     Range* r = find(port);
     return r ? r->device->read8(static_cast<uint16_t>(port - r->base)) : 0xFF;
   }
-  void write8(uint16_t port, uint8_t value);
+  void write8(uint16_t port, uint8_t value) {
+    if (Range* r = find(port)) r->device->write8(static_cast<uint16_t>(port - r->base), value);
+  }
   uint16_t read16(uint16_t port);
   void write16(uint16_t port, uint16_t value);
   void read16_block(uint16_t port, uint16_t* out, size_t count);
@@ -57,18 +60,15 @@ class PortBus {
     uint16_t base, size;
     PortDevice* device;
   };
-  // Inline: polls ask for the same port again and again.
+  // Inline, through a table of every port: the station makes a look-up at every access.
   Range* find(uint16_t port) {
-    if (last_found_ < ranges_.size() && holds(ranges_[last_found_], port))
-      return &ranges_[last_found_];
-    return search(port);
+    const uint8_t slot = range_of_[port];
+    return slot ? &ranges_[slot - 1] : nullptr;
   }
-  static bool holds(const Range& r, uint16_t port) {
-    return port >= r.base && port < r.base + r.size;
-  }
-  Range* search(uint16_t port);
+  void mark(const Range& r, uint8_t slot);
   std::vector<Range> ranges_;
-  size_t last_found_ = 0;  // where the last port was found: polls ask for it again
+  // The range that answers each port: its place in ranges_ plus one, 0 for an empty slot.
+  std::array<uint8_t, 65536> range_of_{};
 };
 
 }  // namespace platform

@@ -55,6 +55,7 @@ void At200Board::power_on_reset() {
   const platform::MicroTime now = machine_.clock.now();
   machine_.events.cancel(wake_);
   wake_ = 0;
+  waking_ = false;
   wake_at_ = 0;
   host_moved_ = true;
   next_step_ = 0;
@@ -242,10 +243,13 @@ void At200Board::book_wake(std::optional<platform::MicroTime> when) {
   }
   wake_at_ = *when;
   if (wake_ != 0) wake_ = machine_.events.reschedule(wake_, *when);  // moved, if still booked
+  if (wake_ == 0 && waking_) wake_ = machine_.events.schedule_again(*when);  // the wake's next
   if (wake_ == 0) {
     wake_ = machine_.events.schedule(*when, [this] {
       wake_ = 0;
+      waking_ = true;
       catch_up();
+      waking_ = false;
     });
   }
 }

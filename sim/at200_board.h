@@ -109,6 +109,7 @@ class At200Board : public platform::PortDevice, private DspHostPort, private Pix
   DspFirmware dsp_;
   platform::EventId wake_ = 0;       // the DSP's next own action, booked as an event
   platform::MicroTime wake_at_ = 0;  // when it is due (while wake_ is booked)
+  bool waking_ = false;              // its action runs: the next one books it again
   // Since the DSP was last served the host has written a register the DSP sees or read a
   // word of the DSP's; while it has not, serving the DSP before next_step_ (its next own
   // action) changes nothing, and before quiet_until_ (its next action other than a

@@ -13,6 +13,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace sim {
 
@@ -83,7 +85,7 @@ uint64_t noise_seed(int camera) {
 CcdModel::CcdModel(int camera, const CameraHead& head)
     : camera_(camera),
       head_(head),
-      row_used_(kLines, false),
+      row_used_(kLines, 0),
       dark_since_(kLines, 0),
       exposed_until_(kLines, 0),
       random_state_(noise_seed(camera)) {}
@@ -108,7 +110,7 @@ void CcdModel::clear(platform::MicroTime t) {
   for (int row = 0; row < kLines; ++row) {  // only rows looked at hold any
     if (!row_used_[size_t(row)]) continue;
     std::fill_n(&wells_[size_t(row) * kColumns], kColumns, 0.0f);
-    row_used_[size_t(row)] = false;
+    row_used_[size_t(row)] = 0;
   }
   std::fill(dark_since_.begin(), dark_since_.end(), t);
   std::fill(std::begin(register_), std::end(register_), 0.0f);
@@ -148,7 +150,7 @@ void CcdModel::close_shutter(platform::MicroTime t) {
 float* CcdModel::ring_row(int row) {
   // Made empty on the first look: a machine that never moves charge never needs them.
   if (wells_.empty()) wells_.resize(size_t{kLines} * kColumns);
-  row_used_[size_t(row)] = true;
+  row_used_[size_t(row)] = 1;
   return &wells_[size_t(row) * kColumns];
 }
 
@@ -194,23 +196,36 @@ void CcdModel::expose_row(int row) {
 // next one `step` lines further down.
 void CcdModel::add_light(float* well, int line, int64_t spells, int step,
                          platform::MicroTime length) {
+  // The row sat in the array through every spell: each line taken lies in it. Checked here,
+  // once: the loops below are written out and left unchecked in the fuzz build
+  // (fuzz/sanitizer_ignore.txt), std::min in them spelt out.
+  const int64_t last = line - (spells - 1) * step;
+  if (spells < 1 || step < 0 || line >= kLines || last < 0) {
+    std::fprintf(stderr, "CCD model: light of spells %lld..%lld lines outside the array\n",
+                 static_cast<long long>(line), static_cast<long long>(last));
+    std::abort();
+  }
   const float full = static_cast<float>(electronics_.full_well_e);
   const double* sums = spells > kSpellBySpell ? line_sums(step) : nullptr;
   if (!sums) {
     const float seconds = light_seconds(length);
+    const float* rates = light_.data();
     for (int64_t n = 0; n < spells; ++n) {
-      const float* rate = &light_[size_t(line - n * step) * kColumns];
-      for (int c = 0; c < kColumns; ++c) well[c] = std::min(well[c] + rate[c] * seconds, full);
+      const float* rate = &rates[size_t(line - n * step) * kColumns];
+      for (int c = 0; c < kColumns; ++c) {
+        const float lit = well[c] + rate[c] * seconds;
+        well[c] = full < lit ? full : lit;
+      }
     }
     return;
   }
   const double seconds = double(length) / platform::kMicrosPerSecond;
-  const int last = static_cast<int>(line - (spells - 1) * step);
   const double* to = &sums[size_t(last) * kColumns];
   const double* past = line + step < kLines ? &sums[size_t(line + step) * kColumns] : nullptr;
   for (int c = 0; c < kColumns; ++c) {
     const double light = (to[c] - (past ? past[c] : 0)) * seconds;
-    well[c] = std::min(static_cast<float>(well[c] + light), full);
+    const float lit = static_cast<float>(well[c] + light);
+    well[c] = full < lit ? full : lit;
   }
 }
 
@@ -248,7 +263,11 @@ void CcdModel::line_into_register(float* well, float dark, int column, int from,
   const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
   float* cell = &register_[from];
   for (int c = column; c < column + n; ++c, ++cell) {
-    *cell = std::min(*cell + std::min(well[c] + dark, full), capacity);
+    // As std::min, written out: the fuzz build leaves this loop unchecked, and calls to
+    // checked functions would not be inlined into it (fuzz/sanitizer_ignore.txt).
+    const float taken = well[c] + dark;
+    const float added = *cell + (full < taken ? full : taken);
+    *cell = capacity < added ? capacity : added;
     well[c] = 0;
   }
 }
@@ -299,9 +318,12 @@ void CcdModel::spread_imaging_charge() {
   imaging_cells_even_ = false;
   if (imaging_charge_ == 0) return;  // the cells are as empty as they were
   const int first = (register_start_ + kPrescan) % kRegisterCells;
-  const int before_wrap = std::min(kColumns, kRegisterCells - first);
-  std::fill_n(&register_[first], before_wrap, imaging_charge_);
-  std::fill_n(&register_[0], kColumns - before_wrap, imaging_charge_);
+  const int past_wrap = std::max(first + kColumns - kRegisterCells, 0);
+  // Plain loops: left unchecked in the fuzz build, as line_into_register; the charge held in
+  // a local, which the stores into the register cannot change.
+  const float charge = imaging_charge_;
+  for (int cell = first; cell < first + kColumns - past_wrap; ++cell) register_[cell] = charge;
+  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = charge;
   empty_tail_ = std::min(empty_tail_, kPrescan);
 }
 
@@ -313,6 +335,16 @@ void CcdModel::settle_before_taking(uint64_t cells) {
     return;
   }
   settle_imaging_cells();
+}
+
+// Empties the first `n` cells (n <= kRegisterCells) as they leave the register unseen.
+// Plain loops: left unchecked in the fuzz build, as line_into_register.
+void CcdModel::empty_first_cells(int n) {
+  if (empty_tail_ == kRegisterCells) return;  // every cell is empty already
+  const int past_wrap = std::max(register_start_ + n - kRegisterCells, 0);
+  for (int cell = register_start_; cell < register_start_ + n - past_wrap; ++cell)
+    register_[cell] = 0;
+  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = 0;
 }
 
 // The first `n` cells have left the register at its output; empty cells follow at its end.
@@ -340,7 +372,7 @@ void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
       const int before_wrap = std::min(kColumns, kRegisterCells - first);
       line_into_register(well, dark, 0, first, before_wrap);
       line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
-      row_used_[size_t(bottom_)] = false;  // it left empty
+      row_used_[size_t(bottom_)] = 0;  // it left empty
       empty_tail_ = std::min(empty_tail_, kPrescan);
     } else {  // an empty line: each well gives what line_into_register takes from an empty one
       empty_lines[empty++] = std::min(0.0f + dark, full);
@@ -356,46 +388,48 @@ void CcdModel::serial_discard(int cells) {
   const int n = std::min(cells, kRegisterCells);
   if (n <= 0) return;
   settle_before_taking(uint64_t(n));
-  if (empty_tail_ < kRegisterCells) {  // else every cell is empty already
-    const int before_wrap = std::min(n, kRegisterCells - register_start_);
-    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-    std::fill_n(&register_[0], n - before_wrap, 0.0f);
-  }
+  empty_first_cells(n);
   cells_out(n);
 }
 
 uint16_t CcdModel::convert(int binning) {
-  settle_imaging_cells();
+  uint16_t word;
+  convert_words(binning, 1, &word);
+  return word;
+}
+
+void CcdModel::convert_words(int binning, uint32_t count, uint16_t* out) {
+  if (count == 0) return;
+  // Conversions only take charge away: the cells stay settled. Written out, as is the rest
+  // of this loop's work: the fuzz build leaves it unchecked (fuzz/sanitizer_ignore.txt).
+  if (imaging_cells_even_) spread_imaging_charge();
   const int cells = std::max(binning, 1);
-  double charge = 0;
-  for (int n = cells, cell = register_start_; n > 0; --n) {
-    charge += register_[cell];
-    register_[cell] = 0;
-    if (++cell == kRegisterCells) cell = 0;
-  }
-  cells_out(cells);
+  const bool noisy = electronics_.noise;
+  const double read_variance = electronics_.read_noise_e * electronics_.read_noise_e;
+  const double bias = electronics_.bias_adu;
+  const double electrons_per_adu = electronics_.electrons_per_adu[gain_];
   // With the preamplifier off no video reaches the converter: only its offset and noise.
-  const double signal = preamp_on_ ? charge : 0;
-  double noise = 0;
-  if (electronics_.noise) {
-    const double read = electronics_.read_noise_e;
-    noise = gaussian() * std::sqrt(read * read + signal);
+  const bool video = preamp_on_;
+  int cell = register_start_;
+  for (uint32_t word = 0; word < count; ++word) {
+    double charge = 0;
+    for (int n = cells; n > 0; --n) {
+      charge += register_[cell];
+      register_[cell] = 0;
+      if (++cell == kRegisterCells) cell = 0;
+    }
+    const double signal = video ? charge : 0;
+    const double noise = noisy ? gaussian() * std::sqrt(read_variance + signal) : 0;
+    out[word] = converter_word(bias + (signal + noise) / electrons_per_adu);
   }
-  const double adu =
-      electronics_.bias_adu + (signal + noise) / electronics_.electrons_per_adu[gain_];
-  return converter_word(adu);
+  cells_out(uint64_t(cells) * count);
 }
 
 void CcdModel::convert_unseen(int binning, uint32_t count) {
   if (count == 0) return;
   const uint64_t cells = uint64_t(std::max(binning, 1)) * count;
   settle_before_taking(cells);
-  if (empty_tail_ < kRegisterCells) {
-    const int emptied = static_cast<int>(std::min<uint64_t>(cells, kRegisterCells));
-    const int before_wrap = std::min(emptied, kRegisterCells - register_start_);
-    std::fill_n(&register_[register_start_], before_wrap, 0.0f);
-    std::fill_n(&register_[0], emptied - before_wrap, 0.0f);
-  }
+  empty_first_cells(static_cast<int>(std::min<uint64_t>(cells, kRegisterCells)));
   cells_out(cells);
   if (electronics_.noise) skip_gaussians(count);
 }

@@ -72,10 +72,8 @@ class CcdModel {
   void serial_discard(int cells);
   // Shifts `binning` cells into the output node and converts their sum.
   uint16_t convert(int binning);
-  // `count` conversions, their words into `out`.
-  void convert_words(int binning, uint32_t count, uint16_t* out) {
-    for (uint32_t n = 0; n < count; ++n) out[n] = convert(binning);
-  }
+  // `count` conversions, their words into `out`: as so many convert() calls.
+  void convert_words(int binning, uint32_t count, uint16_t* out);
   // `count` conversions whose words nobody sees (they are lost on their way): the
   // register and the noise move on exactly as so many convert() calls move them.
   void convert_unseen(int binning, uint32_t count);
@@ -109,6 +107,7 @@ class CcdModel {
   }
   void spread_imaging_charge();
   void settle_before_taking(uint64_t cells);
+  void empty_first_cells(int n);
   void cells_out(uint64_t n);
   double gaussian();
   void skip_gaussians(uint64_t count);
@@ -118,7 +117,7 @@ class CcdModel {
   CcdElectronics electronics_;
   LightSource light_source_;
   std::vector<float> wells_;                     // kLines rows of kColumns, a ring; or none
-  std::vector<bool> row_used_;                   // per ring row: may hold charge since clear
+  std::vector<uint8_t> row_used_;                // per ring row, 1: may hold charge since clear
   int bottom_ = 0;                               // ring row of line 0
   std::vector<platform::MicroTime> dark_since_;  // per ring row: dark current added until
   std::vector<float> light_;                     // the scene's rates while the shutter is open
