@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,15 +104,21 @@ int scratch_fd() {
   return fd;
 }
 
+// Writes all of `content` at the start of the file open as `fd`.
+bool write_all(int fd, const std::string& content) {
+  for (size_t done = 0; done < content.size();) {
+    const ssize_t n =
+        ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 void write_scratch_file(const std::string& name, const std::string& content) {
   const int fd =
       ::openat(scratch_fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool whole = fd >= 0;
-  for (size_t done = 0; whole && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    whole = n > 0;
-    done += whole ? static_cast<size_t>(n) : 0;
-  }
+  const bool whole = fd >= 0 && write_all(fd, content);
   if (fd >= 0) close(fd);
   if (!whole) {
     std::perror(("fuzz harness: " + scratch_dir() + name).c_str());
@@ -119,22 +126,43 @@ void write_scratch_file(const std::string& name, const std::string& content) {
   }
 }
 
-// Whether the scratch directory's entry `name` is a plain file holding exactly `content`
-// (a directory or a link is not).
-bool holds(const std::string& name, const std::string& content) {
-  const int fd = ::openat(scratch_fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+// Whether the file open as `fd`, read from its start, holds exactly `content`.
+bool holds(int fd, const std::string& content) {
   std::string bytes(content.size() + 1, '\0');  // one more: a longer file shows as longer
   size_t got = 0;
-  bool readable = true;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    readable = n >= 0;  // a directory reads as an error
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
+  return got == content.size() && bytes.compare(0, got, content) == 0;
+}
+
+// The permissions of a file the harness or the station makes (0666 less the umask).
+mode_t fresh_file_mode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Makes the scratch directory's entry `name` hold exactly `content`, if it is a plain file
+// as a new one would be (one link, the permissions of a new file): one that holds other
+// bytes is cut to nothing and written again, which costs the host far less than removing
+// it and making a new one, and a run cannot tell the two apart. False for any other entry.
+bool refill(const std::string& name, const std::string& content) {
+  const int fd = ::openat(scratch_fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // a directory does not open for writing, nor a link at all
+  struct stat st;
+  const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                     (st.st_mode & 07777) == fresh_file_mode();
+  bool done = plain && holds(fd, content);
+  if (plain && !done) done = ftruncate(fd, 0) == 0 && write_all(fd, content);
   close(fd);
-  return readable && got == content.size() && bytes.compare(0, got, content) == 0;
+  return done;
 }
 
 // Removes the scratch directory's entry `name`, file, link or directory with all it holds.
@@ -144,8 +172,8 @@ void remove_entry(const char* name) {
   std::filesystem::remove_all(scratch_dir() + name, ignored);
 }
 
-// Makes the scratch directory hold exactly `files`. A file already there with the bytes
-// wanted stays: reading it back costs less than making it again, and a run cannot tell.
+// Makes the scratch directory hold exactly `files`. A file already there is filled again
+// where it can be (refill): a run cannot tell it from a new one.
 void prepare_scratch(const std::map<std::string, std::string>& files) {
   std::vector<std::string> names;
   // The directory's one descriptor reads its entries again from the start.
@@ -162,7 +190,7 @@ void prepare_scratch(const std::map<std::string, std::string>& files) {
   std::set<std::string> kept;
   for (const std::string& name : names) {
     const auto wanted = files.find(name);
-    if (wanted != files.end() && holds(name, wanted->second)) {
+    if (wanted != files.end() && refill(name, wanted->second)) {
       kept.insert(name);
     } else {
       remove_entry(name.c_str());

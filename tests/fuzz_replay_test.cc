@@ -115,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The startup reader's runs share one machine, brought back to power-on between
         // them: clock, memory, BIOS, display adapter, disk settings.
         ReplayCase{"startup_shared_machine_after_full", "startup_file", {"long_line", "full", "crlf"}, "log_default"},
-        ReplayCase{"startup_shared_machine_after_fatal", "startup_file", {"bad_number", "stop_words", "unknown"}, "full"}),
+        ReplayCase{"startup_shared_machine_after_fatal", "startup_file", {"bad_number", "stop_words", "unknown"}, "full"},
+        // The startup file stays between runs and is written again in place, cut to nothing
+        // first: a longer one, or one the station logged into, leaves no byte behind.
+        ReplayCase{"startup_refilled_after_longer", "startup_file", {"long_line"}, "dash"},
+        ReplayCase{"startup_refilled_after_log_into_itself", "startup_file", {"log_into_itself"}, "camera_block"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
