@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,10 @@ SharedMemory::SharedMemory(size_t bytes) : size_(round_up(bytes)) {
 }
 
 void SharedMemory::clear() {
+  // A file with no block, in memory or swapped out, reads as zeros already: the hole
+  // punched in it would cost the host a walk of its pages and of every window's mappings.
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && st.st_blocks == 0) return;
   if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0)
     fail("fallocate");
 }

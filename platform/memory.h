@@ -38,7 +38,8 @@ class SharedMemory {
   // the same address.
   uint64_t serial() const { return serial_; }
   // Zero-fills every byte, as seen through every window, by giving the host its pages
-  // back: no page is touched, and the next write to one finds it zeroed.
+  // back (none, when the file has none): no page is touched, and the next write to one
+  // finds it zeroed.
   void clear();
 
  private:

@@ -24,6 +24,27 @@ TEST(SharedMemoryTest, ClearZeroesEveryByteThroughEveryWindowAndStaysUsable) {
   EXPECT_EQ(pool.data()[4097], 0);
 }
 
+// A clear gives back a region's pages wherever they were written, even one byte of one page
+// through a window alone; one never written has none to give and reads as zeros after it.
+TEST(SharedMemoryTest, ClearZeroesAPageWrittenOnlyThroughAWindowAndLeavesAnUnwrittenOneZero) {
+  ConventionalMemory memory;
+  SharedMemory written(64 * 1024), unwritten(64 * 1024);
+  memory.map_window(0xE0000, 65536, written, 0);
+  memory.map_window(0xD0000, 65536, unwritten, 0);
+  memory.at_linear(0xE0000 + 40000)[0] = 0x5A;
+  for (int round = 0; round < 2; ++round) {
+    written.clear();
+    unwritten.clear();
+    EXPECT_EQ(memory.at_linear(0xE0000 + 40000)[0], 0) << round;
+    EXPECT_EQ(written.data()[40000], 0) << round;
+    EXPECT_EQ(memory.at_linear(0xD0000 + 40000)[0], 0) << round;
+    memory.at_linear(0xE0000 + 40000)[0] = 0x5A;  // the next round clears it again
+  }
+  memory.at_linear(0xD0000 + 8)[0] = 3;
+  EXPECT_EQ(unwritten.data()[8], 3);
+  EXPECT_EQ(unwritten.data()[9], 0);
+}
+
 // A window mapped again is skipped only where it shows those very bytes already.
 TEST(ConventionalMemoryTest, AWindowMappedAgainShowsItsSourceWhateverWasMappedBetween) {
   ConventionalMemory memory;
