@@ -247,8 +247,7 @@ void point_environment() {
 struct KeptMachine {
   sim::StationMachine* machine = nullptr;  // none: a fresh one for every run
   std::string settings_text;
-  platform::Settings settings;  // as read; good ones, so that reading them again changes none
-  bool powered_on = false;      // as at power-on, untouched since
+  bool powered_on = false;  // as at power-on, untouched since
 };
 
 KeptMachine& kept() {
@@ -257,7 +256,7 @@ KeptMachine& kept() {
 }
 
 void power_on_kept_machine() {
-  sim::power_on_reset(*kept().machine, kept().settings);
+  sim::power_on_reset(*kept().machine);
   kept().powered_on = true;
 }
 
@@ -356,7 +355,6 @@ sim::StationMachine& build_machine(const StationRun& run) {
   }
   platform::Settings settings;
   const bool readable = settings.load_text(text, "fuzz settings");
-  kept().settings = settings;
   sim::BuiltMachine built = sim::build_station_machine(settings);
   const std::string problem = readable ? built.problem : "unreadable";
   if (!problem.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -21,10 +22,10 @@ namespace {
 
 constexpr const PortMap& kPorts = StationMachine::kPorts;
 
-// The disk's free space and whether commits wait for it; the clock is set before.
-void configure_disk(platform::Machine& pc, platform::Settings& settings) {
-  pc.flush_to_disk = settings.get_int("disk.flush", 1, 0, 1) == 1;
-  if (!pc.flush_to_disk && !pc.clock.is_virtual())
+// The disk's free space and whether commits wait for it; the clock is read before.
+void read_disk(PlatformSetup& setup, platform::Settings& settings) {
+  setup.flush_to_disk = settings.get_int("disk.flush", 1, 0, 1) == 1;
+  if (!setup.flush_to_disk && !setup.clock_virtual)
     settings.reject("disk.flush", "files are always put on the disk on the host clock");
   if (!settings.has("disk.mb")) return;
   std::string text = settings.get_string("disk.mb", "");
@@ -35,19 +36,23 @@ void configure_disk(platform::Machine& pc, platform::Settings& settings) {
     settings.reject("disk.mb", "expected FREE/TOTAL megabytes");
     return;
   }
-  pc.fixed_disk_mb = platform::Machine::DiskMegabytes{free_mb, total_mb};
+  setup.fixed_disk_mb = platform::Machine::DiskMegabytes{free_mb, total_mb};
 }
 
-void configure_file_faults(platform::Machine& pc, platform::Settings& settings) {
+void read_file_faults(PlatformSetup& setup, platform::Settings& settings) {
   for (const std::string& key : settings.keys_with_prefix("disk.fail.")) {
-    if (!pc.file_faults.add(settings.get_string(key, "")))
+    std::string text = settings.get_string(key, "");
+    if (platform::FileFaults{}.add(text)) {
+      setup.file_faults.push_back(std::move(text));
+    } else {
       settings.reject(key, "expected 'PATTERN N eio|enospc|partial [write|open|commit|rename]'");
+    }
   }
 }
 
 // The disk that loses power, for the test harness: at the Nth disk operation or at a
 // machine time, whichever comes first.
-void configure_power_cut(platform::Machine& pc, platform::Settings& settings) {
+void read_power_cut(PlatformSetup& setup, platform::Settings& settings) {
   const bool by_count = settings.has("disk.power_cut.after");
   const bool by_time = settings.has("disk.power_cut.at");
   if (!by_count && !by_time) {
@@ -55,46 +60,58 @@ void configure_power_cut(platform::Machine& pc, platform::Settings& settings) {
       settings.reject("disk.power_cut.seed", "no power cut is set (disk.power_cut.after or .at)");
     return;
   }
-  const auto after = settings.get_int("disk.power_cut.after", 0, 1, INT64_MAX);
-  const auto seed = settings.get_int("disk.power_cut.seed", 1, 0, UINT32_MAX);
-  pc.power_cut_disk = std::make_unique<platform::PowerCutDisk>(static_cast<uint64_t>(after),
-                                                               static_cast<uint32_t>(seed));
-  if (!by_time) return;
-  std::string text = settings.get_string("disk.power_cut.at", "");
-  if (auto at = platform::parse_civil(text.c_str())) {
-    pc.events.schedule(*at, [&pc] { pc.power_cut_disk->cut_power(); });
-  } else {
-    settings.reject("disk.power_cut.at", "expected YYYY-MM-DD HH:MM:SS");
+  PlatformSetup::PowerCut cut;
+  cut.after = static_cast<uint64_t>(settings.get_int("disk.power_cut.after", 0, 1, INT64_MAX));
+  cut.seed = static_cast<uint32_t>(settings.get_int("disk.power_cut.seed", 1, 0, UINT32_MAX));
+  if (by_time) {
+    std::string text = settings.get_string("disk.power_cut.at", "");
+    cut.at = platform::parse_civil(text.c_str());
+    if (!cut.at) settings.reject("disk.power_cut.at", "expected YYYY-MM-DD HH:MM:SS");
   }
+  setup.power_cut = cut;
 }
 
-void configure_clock(platform::Machine& pc, platform::Settings& settings) {
-  std::optional<platform::MicroTime> start;
+void read_clock(PlatformSetup& setup, platform::Settings& settings) {
   if (settings.has("clock.start")) {
     std::string text = settings.get_string("clock.start", "");
-    start = platform::parse_civil(text.c_str());
-    if (!start) settings.reject("clock.start", "expected YYYY-MM-DD HH:MM:SS");
+    setup.clock_start = platform::parse_civil(text.c_str());
+    if (!setup.clock_start) settings.reject("clock.start", "expected YYYY-MM-DD HH:MM:SS");
   }
-  bool is_virtual = settings.get_int("clock.virtual", 0, 0, 1) == 1;
+  setup.clock_virtual = settings.get_int("clock.virtual", 0, 0, 1) == 1;
   // The file steps the host's clock as the station sees it, so it needs the host clock.
   const std::string offset_file = settings.get_string("clock.offset_file", "");
-  if (is_virtual && !offset_file.empty())
+  if (setup.clock_virtual && !offset_file.empty())
     settings.reject("clock.offset_file",
                     "the offset file steps the host clock, not clock.virtual = 1");
-  platform::set_host_offset_file(is_virtual ? "" : offset_file);
-  if (is_virtual) {
-    pc.clock.use_virtual(start.value_or(platform::host_local_time()));
-  } else {
-    pc.clock.use_host(start);
-  }
+  setup.offset_file = setup.clock_virtual ? "" : offset_file;
 }
 
-// The clock, the disk and its faults.
-void configure_platform(platform::Machine& pc, platform::Settings& settings) {
-  configure_clock(pc, settings);
-  configure_disk(pc, settings);
-  configure_file_faults(pc, settings);
-  configure_power_cut(pc, settings);
+// The clock, the disk and its faults, as the settings have them.
+PlatformSetup read_platform(platform::Settings& settings) {
+  PlatformSetup setup;
+  read_clock(setup, settings);
+  read_disk(setup, settings);
+  read_file_faults(setup, settings);
+  read_power_cut(setup, settings);
+  return setup;
+}
+
+// Sets up the clock, the disk and its faults of a machine at power-on.
+void configure_platform(platform::Machine& pc, const PlatformSetup& setup) {
+  platform::set_host_offset_file(setup.offset_file);
+  if (setup.clock_virtual) {
+    pc.clock.use_virtual(setup.clock_start.value_or(platform::host_local_time()));
+  } else {
+    pc.clock.use_host(setup.clock_start);
+  }
+  pc.flush_to_disk = setup.flush_to_disk;
+  if (setup.fixed_disk_mb) pc.fixed_disk_mb = setup.fixed_disk_mb;
+  for (const std::string& fault : setup.file_faults) pc.file_faults.add(fault);
+  if (!setup.power_cut) return;
+  pc.power_cut_disk =
+      std::make_unique<platform::PowerCutDisk>(setup.power_cut->after, setup.power_cut->seed);
+  if (setup.power_cut->at)
+    pc.events.schedule(*setup.power_cut->at, [&pc] { pc.power_cut_disk->cut_power(); });
 }
 
 // The EMS driver and each camera's controller board, whose CCD looks through its head.
@@ -186,10 +203,10 @@ void wire_display(platform::Machine& pc, StationMachine& m, platform::Settings& 
 
 bool can_power_on_reset(const StationMachine& m) { return !m.bridge[0] && !m.bridge[1]; }
 
-void power_on_reset(StationMachine& m, platform::Settings& settings) {
+void power_on_reset(StationMachine& m) {
   platform::Machine& pc = platform::machine();
   pc.power_on_reset();
-  configure_platform(pc, settings);
+  configure_platform(pc, m.platform_setup);
   m.pulse_port.power_on_reset();
   if (m.ems) {
     m.ems->power_on_reset();
@@ -212,8 +229,10 @@ void power_on_reset(StationMachine& m, platform::Settings& settings) {
 
 BuiltMachine build_station_machine(platform::Settings& settings) {
   platform::Machine& pc = platform::replace_machine();
-  configure_platform(pc, settings);
+  PlatformSetup setup = read_platform(settings);
+  configure_platform(pc, setup);
   StationMachine& m = pc.own<StationMachine>();
+  m.platform_setup = std::move(setup);
   pc.bus.attach(kPorts.pulse, PulsePort::kPorts, &m.pulse_port);
   wire_cameras(pc, m, settings);
   wire_serial_link(pc, m, settings);

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/machine.h"
 #include "platform/settings.h"
 #include "sim/afb_firmware.h"
 #include "sim/at200_board.h"
@@ -33,6 +36,23 @@ struct PortMap {
   uint8_t video_bios;      // the software interrupt of the video BIOS
 };
 
+// The platform's settings (clock, disk, its faults and power cut) as read at the build, set
+// up again at every power-on without reading them again.
+struct PlatformSetup {
+  std::optional<platform::MicroTime> clock_start;  // none: the host's time at power-on
+  bool clock_virtual = false;
+  std::string offset_file;  // the host clock's offset file, if any
+  bool flush_to_disk = true;
+  std::optional<platform::Machine::DiskMegabytes> fixed_disk_mb;
+  std::vector<std::string> file_faults;  // each a valid disk.fail value
+  struct PowerCut {
+    uint64_t after = 0;
+    uint32_t seed = 1;
+    std::optional<platform::MicroTime> at;
+  };
+  std::optional<PowerCut> power_cut;
+};
+
 struct StationMachine {
   static constexpr PortMap kPorts{
       .pic = 0x20,
@@ -54,6 +74,7 @@ struct StationMachine {
   std::unique_ptr<SerialBridge> bridge[2];  // or a host serial device instead
   std::unique_ptr<DisplayAdapter> display;
   PulsePort pulse_port;
+  PlatformSetup platform_setup;
 };
 
 struct BuiltMachine {
@@ -70,14 +91,14 @@ BuiltMachine build_station_machine(platform::Settings& settings);
 // no reset reaches (only a fresh build opens it anew).
 bool can_power_on_reset(const StationMachine& m);
 
-// Brings the machine built last from `settings` back to power-on without building it
-// again, as a fresh build from the same settings would leave it: the clock and the disk set
-// up afresh, conventional memory cleared, every model (EMS driver, controller boards with
-// their CCDs lit as built, UARTs, auxiliary boards and the camera heads they drive,
-// interrupt controller, pulse port, display adapter) at power-on in the order the build
+// Brings the machine built last back to power-on without building it again, as a fresh
+// build from the same settings would leave it: the clock and the disk set up afresh from
+// the settings as read at the build, conventional memory cleared, every model (EMS driver,
+// controller boards with their CCDs lit as built, UARTs, auxiliary boards and the camera heads they
+// drive, interrupt controller, pulse port, display adapter) at power-on in the order the build
 // makes them, the BIOS and the EMS driver installed again; the wiring stays.
 // Needs can_power_on_reset(m).
-void power_on_reset(StationMachine& m, platform::Settings& settings);
+void power_on_reset(StationMachine& m);
 
 // The same from the file named by QX_SIM (defaults when unset). On a problem it prints
 // the message and ends the program with status 255.

@@ -275,18 +275,15 @@ std::vector<int64_t> models_view(StationMachine& m) {
 class PowerOnResetTest : public StationMachineTest {
  protected:
   StationMachine& build(const char* text) {
-    text_ = text;
     platform::Settings settings;
-    EXPECT_TRUE(settings.load_text(text_, "sim.txt"));
+    EXPECT_TRUE(settings.load_text(text, "sim.txt"));
     BuiltMachine built = build_station_machine(settings);
     EXPECT_EQ(built.problem, "");
     return built.machine;
   }
   void reset(StationMachine& m) {
-    platform::Settings again;
-    ASSERT_TRUE(again.load_text(text_, "sim.txt"));
     ASSERT_TRUE(can_power_on_reset(m));
-    power_on_reset(m, again);
+    power_on_reset(m);
   }
   // A run: the clock on, an event due, interrupts off, a vector taken, EMS pages and the
   // frame in use, graphics on the screen, bytes in memory.
@@ -309,7 +306,6 @@ class PowerOnResetTest : public StationMachineTest {
     *pc.memory.at({0xA000, 0x0100}) = 0x66;
     *pc.memory.at({0x9000, 0}) = 0x77;
   }
-  std::string text_;
 };
 
 TEST_F(PowerOnResetTest, WithoutTheBoardsItGivesWhatAFreshBuildGives) {
