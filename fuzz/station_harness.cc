@@ -236,9 +236,13 @@ void open_console(const StationRun& run) {
 // Every station directory is the scratch directory; the command interpreter does nothing.
 void point_environment() {
   std::string dir = scratch_dir().substr(0, scratch_dir().size() - 1);
-  for (const char* variable : {"QX_LOG", "QX_IMAGE", "QX_SCRIPT", "QX_FILES"})
-    setenv(variable, dir.c_str(), 1);
-  setenv("COMSPEC", "/bin/true", 1);
+  // A variable is set only when it differs: setting it again makes a new copy each run.
+  auto point = [](const char* variable, const std::string& value) {
+    const char* now = std::getenv(variable);
+    if (!now || value != now) setenv(variable, value.c_str(), 1);
+  };
+  for (const char* variable : {"QX_LOG", "QX_IMAGE", "QX_SCRIPT", "QX_FILES"}) point(variable, dir);
+  point("COMSPEC", "/bin/true");
   unsetenv("QX_SCREEN");
   unsetenv("QX_SIM");
 }
