@@ -77,9 +77,7 @@ std::string entry_named(const std::string& dir, const std::string& name,
   return found;
 }
 
-using HostPath = DosName;
-
-void look_up(std::string_view dos_path, HostPath& host) {
+void look_up(std::string_view dos_path, DosName& host) {
   // `path` is every part joined by '/'. The host path of the first k parts ends where the
   // separator after part k is (at `root`, the path's start, for none), and a NUL put there
   // for a moment makes it a C string.
@@ -214,7 +212,7 @@ constexpr const char* kNewFileSuffix = ".new";
 
 // The errno of a stat of a resolved path (0: it is there), with the stat in `st`. The
 // lstat made while resolving serves unless it found a link, which a stat follows.
-int stat_of(const HostPath& host, struct stat* st) {
+int stat_of(const DosName& host, struct stat* st) {
   if (host.stat_known && !S_ISLNK(host.st.st_mode)) {
     *st = host.st;
     return 0;
@@ -223,7 +221,7 @@ int stat_of(const HostPath& host, struct stat* st) {
 }
 
 // Whether a resolved path that is there is a link.
-bool is_link(const HostPath& host) {
+bool is_link(const DosName& host) {
   struct stat st;
   if (host.stat_known) return S_ISLNK(host.st.st_mode);
   return lstat(host.path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
@@ -233,7 +231,7 @@ bool is_link(const HostPath& host) {
 // directory spelt the same: the same place exactly when the names are, case-blind. That
 // holds while neither name is a step ("." or "..") and neither entry is a link, which
 // would lead elsewhere; nullopt when it does not.
-std::optional<bool> same_directory_names(const HostPath& a, int missing_a, const HostPath& b,
+std::optional<bool> same_directory_names(const DosName& a, int missing_a, const DosName& b,
                                          int missing_b) {
   const size_t slash = a.path.find_last_of('/');
   if (slash != b.path.find_last_of('/') || a.path.compare(0, slash + 1, b.path, 0, slash + 1) != 0)

@@ -317,13 +317,7 @@ void CcdModel::add_to_imaging_cells(const float* charges, int lines) {
 void CcdModel::spread_imaging_charge() {
   imaging_cells_even_ = false;
   if (imaging_charge_ == 0) return;  // the cells are as empty as they were
-  const int first = (register_start_ + kPrescan) % kRegisterCells;
-  const int past_wrap = std::max(first + kColumns - kRegisterCells, 0);
-  // Plain loops: left unchecked in the fuzz build, as line_into_register; the charge held in
-  // a local, which the stores into the register cannot change.
-  const float charge = imaging_charge_;
-  for (int cell = first; cell < first + kColumns - past_wrap; ++cell) register_[cell] = charge;
-  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = charge;
+  fill_cells((register_start_ + kPrescan) % kRegisterCells, kColumns, imaging_charge_);
   empty_tail_ = std::min(empty_tail_, kPrescan);
 }
 
@@ -337,14 +331,18 @@ void CcdModel::settle_before_taking(uint64_t cells) {
   settle_imaging_cells();
 }
 
+// Sets `n` cells (n <= kRegisterCells) from cell `first` on, round the ring, to `charge`.
+// Plain loops: left unchecked in the fuzz build, as line_into_register; `charge` is a copy,
+// which the stores into the register cannot change.
+void CcdModel::fill_cells(int first, int n, float charge) {
+  const int past_wrap = std::max(first + n - kRegisterCells, 0);
+  for (int cell = first; cell < first + n - past_wrap; ++cell) register_[cell] = charge;
+  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = charge;
+}
+
 // Empties the first `n` cells (n <= kRegisterCells) as they leave the register unseen.
-// Plain loops: left unchecked in the fuzz build, as line_into_register.
 void CcdModel::empty_first_cells(int n) {
-  if (empty_tail_ == kRegisterCells) return;  // every cell is empty already
-  const int past_wrap = std::max(register_start_ + n - kRegisterCells, 0);
-  for (int cell = register_start_; cell < register_start_ + n - past_wrap; ++cell)
-    register_[cell] = 0;
-  for (int cell = 0; cell < past_wrap; ++cell) register_[cell] = 0;
+  if (empty_tail_ < kRegisterCells) fill_cells(register_start_, n, 0);  // else all are empty
 }
 
 // The first `n` cells have left the register at its output; empty cells follow at its end.

@@ -107,6 +107,7 @@ class CcdModel {
   }
   void spread_imaging_charge();
   void settle_before_taking(uint64_t cells);
+  void fill_cells(int first, int n, float charge);
   void empty_first_cells(int n);
   void cells_out(uint64_t n);
   double gaussian();
