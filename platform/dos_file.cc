@@ -172,6 +172,43 @@ std::optional<std::string> real_path(const char* path) {
   return full;
 }
 
+bool part_missing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Whether `host_path` is named from the root part by part, with no empty part, no step
+// ("." or "..") and no NUL byte (which would end it for the host calls).
+bool plain_from_root(const std::string& host_path) {
+  if (!host_path.starts_with('/') || host_path.find('\0') != std::string::npos) return false;
+  for (size_t at = 1; at <= host_path.size();) {
+    const size_t end = std::min(host_path.find('/', at), host_path.size());
+    const std::string_view part = std::string_view(host_path).substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// For a plain path from the root (plain_from_root) whose directory is missing: the real
+// path of the longest leading run of its parts that is there, with the parts after it, as
+// the standard library's weakly_canonical gives it, but found from the end, at one stat a
+// part (the library looks at every part from the root, each with a walk from the root).
+// nullopt when a stat fails for another reason than a missing part, or no part is there.
+std::optional<std::string> real_path_from_existing_run(const std::string& host_path) {
+  const size_t dir_end = host_path.find_last_of('/');
+  for (size_t slash = dir_end == 0 ? 0 : host_path.rfind('/', dir_end - 1); slash > 0;
+       slash = host_path.rfind('/', slash - 1)) {
+    const std::string run = host_path.substr(0, slash);
+    struct stat st;
+    if (stat(run.c_str(), &st) != 0) {
+      if (!part_missing(errno)) return std::nullopt;
+      continue;
+    }
+    std::optional<std::string> full = real_path(run.c_str());
+    if (full) *full += (full->ends_with('/') ? "" : "/") + host_path.substr(slash + 1);
+    return full;
+  }
+  return std::nullopt;
+}
+
 // `host_path` from the root, links and "." and ".." steps resolved as far as it exists;
 // `missing` is the errno of a stat of it (0: it exists). The usual case, an existing file
 // or a new name in an existing directory named from the root, costs one host call.
@@ -179,13 +216,14 @@ std::string full_host_path(const std::string& host_path, int missing) {
   if (missing == 0) {
     if (std::optional<std::string> full = real_path(host_path.c_str())) return *full;
   } else if (const size_t slash = host_path.find_last_of('/');
-             (missing == ENOENT || missing == ENOTDIR) && host_path.starts_with('/') &&
-             slash + 1 < host_path.size()) {
+             part_missing(missing) && host_path.starts_with('/') && slash + 1 < host_path.size()) {
     const std::string name = host_path.substr(slash + 1);
     if (name != "." && name != "..") {
       const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
       if (std::optional<std::string> full = real_path(dir.c_str()))
         return *full + (full->ends_with('/') ? "" : "/") + name;
+      if (part_missing(errno) && plain_from_root(host_path))
+        if (std::optional<std::string> full = real_path_from_existing_run(host_path)) return *full;
     }
   }
   std::error_code error;
