@@ -371,6 +371,13 @@ std::unique_ptr<DosFile> DosFile::open(DosName host, FileMode mode, bool text) {
   return file;
 }
 
+bool dos_pass_over_open() {
+  Machine& m = machine();
+  if (!m.file_faults.empty()) return false;
+  m.tick();
+  return true;
+}
+
 DosFile::~DosFile() {
   if (buf_) give_back_read_buffer(std::move(buf_));
   ::close(fd_);

@@ -89,6 +89,12 @@ class DosFile {
   size_t buf_pos_ = 0, buf_len_ = 0;
 };
 
+// For a caller that would open a file only to read what it knows is not there (an empty
+// file): the open's step of the machine clock without its host calls, so the run keeps its
+// times. False, with nothing done, when injected open faults count the opens: the caller
+// then opens the file.
+bool dos_pass_over_open();
+
 bool dos_remove(std::string_view dos_path);
 // Makes the directory and puts its entry in its parent on the disk.
 bool dos_make_directory(std::string_view dos_path);
