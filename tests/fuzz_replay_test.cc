@@ -119,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The startup file stays between runs and is written again in place, cut to nothing
         // first: a longer one, or one the station logged into, leaves no byte behind.
         ReplayCase{"startup_refilled_after_longer", "startup_file", {"long_line"}, "dash"},
-        ReplayCase{"startup_refilled_after_log_into_itself", "startup_file", {"log_into_itself"}, "camera_block"}),
+        ReplayCase{"startup_refilled_after_log_into_itself", "startup_file", {"log_into_itself"}, "camera_block"},
+        // The harness keeps its scratch files open between runs and looks only at
+        // their entries: a file that already holds the input, one the station logged into
+        // twice over, and the interpreter's scripts and keys files after other keys.
+        ReplayCase{"startup_kept_file_holding_the_input", "startup_file", {"full", "full"}, "full"},
+        ReplayCase{"startup_kept_file_after_logs_into_it", "startup_file", {"log_into_itself", "crlf", "log_into_itself"}, "dash"},
+        ReplayCase{"interp_kept_files_after_scripts_and_keys", "interp", {"scripts", "display", "scripts"}, "symbols"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
