@@ -247,6 +247,14 @@ void prepare_scratch(const std::map<std::string, std::string>& files) {
     if (!kept.contains(name)) write_scratch_file(name, content);
 }
 
+// A stream that takes every byte and keeps none, at no host call: station output goes
+// nowhere in a fuzzing run, and /dev/null cost a write at every flush of the console.
+FILE* discarding_stream() {
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, size_t bytes) { return static_cast<ssize_t>(bytes); };
+  return fopencookie(nullptr, "w", io);
+}
+
 // Keys that end are read from a scratch file.
 bool keys_in_file(const StationRun& run) { return run.keys_end && !run.keys.empty(); }
 
@@ -254,7 +262,7 @@ bool keys_in_file(const StationRun& run) { return run.keys_end && !run.keys.empt
 // (/dev/null when there are none, no descriptor when there are none and they never end).
 // Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
 void open_console(const StationRun& run) {
-  static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
+  static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : discarding_stream();
   static FILE* err = std::getenv("QX_FUZZ_ECHO") ? stderr : out;
   static const int no_keys = open("/dev/null", O_RDONLY | O_CLOEXEC);  // at its end at once
   static int in_fd = -1, held_open = -1;
