@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -165,11 +166,10 @@ bool sync_directory_of(const std::string& path) {
 // The real path of an existing `path` (or of the directory holding a new name); nullopt
 // when there is none.
 std::optional<std::string> real_path(const char* path) {
-  char* real = realpath(path, nullptr);
-  if (!real) return std::nullopt;
-  std::string full = real;
-  std::free(real);
-  return full;
+  // Into a buffer of the largest path there is (left to it, realpath makes one on the heap).
+  char real[PATH_MAX];
+  if (!realpath(path, real)) return std::nullopt;
+  return std::string(real);
 }
 
 bool part_missing(int error) { return error == ENOENT || error == ENOTDIR; }
