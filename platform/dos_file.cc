@@ -96,9 +96,14 @@ void look_up(std::string_view dos_path, DosName& host) {
     }
     i = j + 1;
   }
-  struct stat run_st;  // of the longest run found as written
+  struct stat run_st;     // of the longest run found as written
+  int whole_missing = 0;  // the errno of the lstat of the whole path as written
   auto prefix_exists = [&](size_t end) {
-    if (end == path.size()) return exists(path, &run_st);
+    if (end == path.size()) {
+      if (exists(path, &run_st)) return true;
+      whole_missing = errno;
+      return false;
+    }
     const char kept = path[end];
     path[end] = '\0';
     const bool found = exists(path, &run_st);
@@ -142,6 +147,9 @@ void look_up(std::string_view dos_path, DosName& host) {
     host.exists = !entry.empty();
     path += host.exists ? std::string_view(entry) : part;
   }
+  // Only the last part missing, and not found but as written: the path is the one whose
+  // lstat failed (a stat fails there alike, a missing last name having no link to follow).
+  if (!host.exists && found + 1 == parts) host.missing = whole_missing;
   if (path.empty()) path = ".";
 }
 
@@ -249,12 +257,14 @@ SpareBuffers& spare_buffers() {
 constexpr const char* kNewFileSuffix = ".new";
 
 // The errno of a stat of a resolved path (0: it is there), with the stat in `st`. The
-// lstat made while resolving serves unless it found a link, which a stat follows.
+// lstat made while resolving serves unless it found a link, which a stat follows; so does
+// the errno of one that found nothing.
 int stat_of(const DosName& host, struct stat* st) {
   if (host.stat_known && !S_ISLNK(host.st.st_mode)) {
     *st = host.st;
     return 0;
   }
+  if (!host.exists && host.missing != 0) return host.missing;
   return stat(host.path.c_str(), st) == 0 ? 0 : errno;
 }
 

@@ -26,6 +26,7 @@ struct DosName {
   bool exists = true;       // a file or directory is there
   bool stat_known = false;  // `st` is the lstat of `path` made by the look-up
   struct stat st = {};
+  int missing = 0;  // nothing there: the errno of the look-up's lstat of `path`, if it made one
 };
 
 // The host path of a DOS path.

@@ -82,6 +82,7 @@ TEST_F(DosFileTest, NamesUnderMissingDirectoriesAreKnownWhateverTheirSpelling) {
   write_file("Logs/Night.Log", "x");
   std::filesystem::create_directory_symlink(scratch() + "Logs", scratch() + "shortcut");
   std::filesystem::create_symlink(scratch() + "Logs/Night.Log", scratch() + "Logs/link.log");
+  std::filesystem::create_symlink(scratch() + "Logs/loop", scratch() + "Logs/loop");
   const std::string logs = scratch() + "Logs\\";
   const std::string relative = std::filesystem::relative(scratch()).string() + "/";
   struct Case {
@@ -98,6 +99,9 @@ TEST_F(DosFileTest, NamesUnderMissingDirectoriesAreKnownWhateverTheirSpelling) {
       // A file taken for a directory.
       {logs + "Night.Log\\a\\b", logs + "link.log\\A\\B", true},
       {logs + "Night.Log\\a\\b", logs + "Night.Log\\a", false},
+      // A name under a link that leads to itself.
+      {logs + "loop\\x.log", logs + "loop\\x.log", true},
+      {logs + "loop\\x.log", logs + "loop\\y.log", false},
       // Steps inside the missing part.
       {logs + "nodir\\.\\x.log", logs + "NODIR\\x.log", true},
       {logs + "nodir\\sub\\..\\x.log", logs + "nodir\\x.log", true},
