@@ -75,9 +75,26 @@ platform::MicroTime ScriptRunner::look_ahead(const ScriptRunner& real,
       conversions_left_ = 1;
       continue;
     }
+    if (operation(words_[pc_]) == OP_END_DO) pass_like_passes(horizon);
     finish_operation();
   }
   return running_ ? due_ : ended_;
+}
+
+// Looking ahead, at the end of a loop's pass (due_): the passes after it that start as it
+// did take as long, so as many of them as end by `horizon` go by at once.
+void ScriptRunner::pass_like_passes(platform::MicroTime horizon) {
+  if (loops_.empty()) return;
+  Loop& loop = loops_.back();
+  if (loop.passed_at && loop.unit_then == exposure_unit_ && loop.remaining > 1) {
+    const platform::MicroTime pass = due_ - *loop.passed_at;  // at least its OP_END_DO
+    const auto fit = static_cast<uint64_t>(std::max<platform::MicroTime>(horizon - due_, 0) / pass);
+    const auto passes = static_cast<uint32_t>(std::min<uint64_t>(fit, loop.remaining - 1));
+    loop.remaining -= passes;
+    due_ += platform::MicroTime{passes} * pass;
+  }
+  loop.passed_at = due_;
+  loop.unit_then = exposure_unit_;
 }
 
 void ScriptRunner::advance_to(platform::MicroTime now) {

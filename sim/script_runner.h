@@ -133,11 +133,16 @@ class ScriptRunner {
   void skip_loop_body();
   void next_operation() { begin_operation(due_); }
   bool convert_due(platform::MicroTime now, uint64_t limit);
+  void pass_like_passes(platform::MicroTime horizon);
   bool pass_lost_conversions(platform::MicroTime now);
 
   struct Loop {
     size_t body;         // index of the loop body's first word
     uint32_t remaining;  // passes still to run, this one included
+    // Looking ahead: when the last pass ended, and the exposure unit then. A pass that
+    // starts as the one before did (the same unit) takes as long, and so do all after it.
+    std::optional<platform::MicroTime> passed_at = std::nullopt;
+    platform::MicroTime unit_then = 0;
   };
   static constexpr size_t kMaxLoopDepth = 8;
 

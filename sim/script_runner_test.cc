@@ -148,6 +148,10 @@ TEST_F(ScriptRunnerTest, ALookAheadFindsTheScriptsEndWithoutActing) {
       {"a loop of no passes", {op(1, 0), op(14, 5), op(2), op(14, 1), op(0)}},
       {"an unknown operation", {op(14, 1), op(24), op(14, 1), op(0)}},
       {"no terminator", {op(11, 3), op(14, 2)}},
+      {"long nested loops", {op(1, 300), op(1, 40), op(12, 3), op(2), op(10, 1), op(2), op(0)}},
+      {"a loop whose first pass sets its unit", {op(1, 50), op(5, 1), op(4, 2), op(2), op(0)}},
+      {"a loop that ends the script in a pass",
+       {op(1, 900), op(12, 1), op(1, 2), op(24), op(2), op(2)}},
   };
   ccd_.electronics().dark_factor = 1e4;  // charge in every cell, for the shifts to move
   ScriptSettings settings;
@@ -172,6 +176,11 @@ TEST_F(ScriptRunnerTest, ALookAheadFindsTheScriptsEndWithoutActing) {
     const platform::MicroTime beyond = ahead.look_ahead(runner_, 10);
     EXPECT_TRUE(beyond > 10 || beyond == end);
     EXPECT_LE(beyond, end);
+    for (platform::MicroTime horizon = 0; horizon < end; horizon += 997) {
+      const platform::MicroTime next = ahead.look_ahead(runner_, horizon);
+      EXPECT_TRUE(next > horizon || next == end);
+      EXPECT_LE(next, end);
+    }
     EXPECT_EQ(ahead.look_ahead(runner_, platform::kMicrosPerSecond), end);
     EXPECT_TRUE(words_.empty());
     runner_.advance_to(end - 1);
