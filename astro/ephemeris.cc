@@ -9,10 +9,10 @@
 #include <libnova/solar.h>
 #include <libnova/transform.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace astro {
 
@@ -38,27 +38,28 @@ Horizontal to_horizontal(ln_equ_posn j2000, const Site& site, double jd) {
   return Horizontal{hrz.alt, std::fmod(hrz.az + 180.0, 360.0)};
 }
 
-// The last few answers of a function of an instant (and a site), looked up by the exact bits
-// of what was asked. The moon's place takes libnova's full lunar series, about a millisecond
-// and a half; the status file and the moon command ask for the same second again, and so
-// does every station started at the same instant. Per thread: the data tools work on
-// several files at once.
+// Answers of a function of an instant (and a site) already worked out, looked up by the
+// exact bits of what was asked: one place for each of kSlots consecutive seconds, the
+// latest answer in it. The moon's place takes libnova's full lunar series, about a
+// millisecond and a half, the sun's its planetary series; the status file, the moon and
+// sun commands and a night's search ask for the same seconds again, and so does every
+// station started at the same instant. Per thread: the data tools work on several files
+// at once; a thread that never asks holds no table.
 template <typename Answer>
-class RecentAnswers {
+class KnownAnswers {
  public:
   template <typename Work>
   Answer get(const Site& site, UtSeconds t, Work work) {
     const Key key{std::bit_cast<uint64_t>(site.latitude), std::bit_cast<uint64_t>(site.longitude),
                   std::bit_cast<uint64_t>(site.elevation), t};
-    for (const Entry& e : entries_)
-      if (e.known && e.key == key) return e.answer;
-    Entry& e = entries_[next_];
-    next_ = (next_ + 1) % entries_.size();
-    e = Entry{key, work(), true};
+    if (entries_.empty()) entries_.resize(kSlots);
+    Entry& e = entries_[static_cast<uint64_t>(t) % kSlots];
+    if (!e.known || !(e.key == key)) e = Entry{key, work(), true};
     return e.answer;
   }
 
  private:
+  static constexpr size_t kSlots = 4096;
   struct Key {
     uint64_t latitude, longitude, elevation;
     UtSeconds t;
@@ -69,8 +70,7 @@ class RecentAnswers {
     Answer answer{};
     bool known = false;
   };
-  std::array<Entry, 8> entries_{};
-  size_t next_ = 0;
+  std::vector<Entry> entries_;
 };
 
 Horizontal worked_moon_position(const Site& site, UtSeconds t) {
@@ -86,23 +86,28 @@ Horizontal worked_moon_position(const Site& site, UtSeconds t) {
   return to_horizontal(moon, site, jd);
 }
 
-}  // namespace
-
-Horizontal sun_position(const Site& site, UtSeconds t) {
+Horizontal worked_sun_position(const Site& site, UtSeconds t) {
   const double jd = julian_day(t);
   ln_equ_posn sun;
   ln_get_solar_equ_coords(jd, &sun);
   return to_horizontal(sun, site, jd);
 }
 
+}  // namespace
+
+Horizontal sun_position(const Site& site, UtSeconds t) {
+  thread_local KnownAnswers<Horizontal> known;
+  return known.get(site, t, [&] { return worked_sun_position(site, t); });
+}
+
 Horizontal moon_position(const Site& site, UtSeconds t) {
-  thread_local RecentAnswers<Horizontal> recent;
-  return recent.get(site, t, [&] { return worked_moon_position(site, t); });
+  thread_local KnownAnswers<Horizontal> known;
+  return known.get(site, t, [&] { return worked_moon_position(site, t); });
 }
 
 double moon_illumination(UtSeconds t) {
-  thread_local RecentAnswers<double> recent;
-  return recent.get(Site{}, t, [t] { return ln_get_lunar_disk(julian_day(t)); });
+  thread_local KnownAnswers<double> known;
+  return known.get(Site{}, t, [t] { return ln_get_lunar_disk(julian_day(t)); });
 }
 
 double local_sidereal_degrees(const Site& site, UtSeconds t) {

@@ -93,30 +93,43 @@ TEST(EphemerisTest, SunAndMoonAsAstropyHasThemWithinATenthOfADegree) {
 // The moon is kept for the instants and sites asked last: asked again, at another site at
 // the same instant, or after more instants than are kept, it is the moon of what was asked.
 // (Within a billionth of a degree: libnova reuses its nutation for nearby instants, so the
-// last bits of its answers depend on what it was asked before.)
-TEST(EphemerisTest, TheMoonAskedAgainIsTheMoonOfWhatWasAsked) {
+// last bits of its answers depend on what it was asked before.) Asked again at once, and
+// again after the seconds 4096 and 8192 later (which take the same places in the table
+// of known answers), at two sites.
+TEST(EphemerisTest, TheSunAndMoonAskedAgainAreTheOnesOfWhatWasAsked) {
   const Reference ref = read_reference();
   const Site north = ref.sites.begin()->second;
   const Site south = ref.sites.rbegin()->second;
   ASSERT_NE(north, south);
   struct Asked {
-    Horizontal north, south;
+    Horizontal north, south, sun_north, sun_south;
     double lit;
   };
+  auto ask = [&](UtSeconds t) {
+    return Asked{moon_position(north, t), moon_position(south, t), sun_position(north, t),
+                 sun_position(south, t), moon_illumination(t)};
+  };
   std::vector<Asked> first;
-  for (const auto& p : ref.positions)
-    first.push_back({moon_position(north, p.t), moon_position(south, p.t), moon_illumination(p.t)});
+  for (const auto& p : ref.positions) first.push_back(ask(p.t));
   constexpr double kSame = 1e-9;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2)
+      for (const auto& p : ref.positions)
+        for (UtSeconds later : {4096, 8192}) ask(p.t + later);
     for (size_t i = 0; i < ref.positions.size(); ++i) {
       const UtSeconds t = ref.positions[i].t;
-      SCOPED_TRACE(std::to_string(t));
+      SCOPED_TRACE(std::to_string(t) + " round " + std::to_string(round));
       EXPECT_GT(std::fabs(first[i].north.altitude - first[i].south.altitude), 1);
+      EXPECT_GT(std::fabs(first[i].sun_north.altitude - first[i].sun_south.altitude), 1);
       EXPECT_NEAR(moon_position(south, t).altitude, first[i].south.altitude, kSame);
       EXPECT_NEAR(moon_position(north, t).azimuth, first[i].north.azimuth, kSame);
       EXPECT_NEAR(moon_position(north, t).altitude, first[i].north.altitude, kSame);
+      EXPECT_NEAR(sun_position(south, t).altitude, first[i].sun_south.altitude, kSame);
+      EXPECT_NEAR(sun_position(north, t).azimuth, first[i].sun_north.azimuth, kSame);
       EXPECT_NEAR(moon_illumination(t), first[i].lit, kSame);
       EXPECT_GT(std::fabs(moon_illumination(t + 6 * 3600) - first[i].lit), 1e-3);
+      EXPECT_GT(std::fabs(sun_position(north, t + 4 * 3600).azimuth - first[i].sun_north.azimuth),
+                10);
     }
   }
 }

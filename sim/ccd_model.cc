@@ -10,7 +10,6 @@
 #include "sim/ccd_model.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -39,43 +38,6 @@ uint16_t converter_word(double adu) {
   return adu - whole >= 0.5 ? whole + 1 : whole;  // the fraction is exact
 }
 
-// One step of the noise's xorshift generator: a linear map of the 64 state bits.
-uint64_t xorshift(uint64_t s) {
-  s ^= s >> 12;
-  s ^= s << 25;
-  s ^= s >> 27;
-  return s;
-}
-
-// A linear map of 64 bits: column j is the image of bit j.
-using BitMatrix = std::array<uint64_t, 64>;
-
-uint64_t map_bits(const BitMatrix& m, uint64_t s) {
-  uint64_t image = 0;
-  for (; s != 0; s &= s - 1) image ^= m[size_t(std::countr_zero(s))];
-  return image;
-}
-
-// The state `steps` steps of the generator after `s`: step by step for a few, else through
-// the maps of 2^i steps.
-uint64_t xorshift_ahead(uint64_t s, uint64_t steps) {
-  constexpr uint64_t kStepByStep = 64;  // about what one map costs
-  if (steps <= kStepByStep) {
-    for (; steps > 0; --steps) s = xorshift(s);
-    return s;
-  }
-  static const std::array<BitMatrix, 64> powers = [] {
-    std::array<BitMatrix, 64> p{};
-    for (size_t j = 0; j < 64; ++j) p[0][j] = xorshift(uint64_t{1} << j);
-    for (size_t i = 1; i < 64; ++i)
-      for (size_t j = 0; j < 64; ++j) p[i][j] = map_bits(p[i - 1], p[i - 1][j]);
-    return p;
-  }();
-  for (size_t i = 0; steps != 0; ++i, steps >>= 1)
-    if (steps & 1) s = map_bits(powers[i], s);
-  return s;
-}
-
 // Where camera `camera`'s noise starts.
 uint64_t noise_seed(int camera) {
   return 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(camera + 1);
@@ -88,7 +50,7 @@ CcdModel::CcdModel(int camera, const CameraHead& head)
       row_used_(kLines, 0),
       dark_since_(kLines, 0),
       exposed_until_(kLines, 0),
-      random_state_(noise_seed(camera)) {}
+      noise_(noise_seed(camera)) {}
 
 void CcdModel::power_on_reset() {
   clear(0);
@@ -101,9 +63,7 @@ void CcdModel::power_on_reset() {
   preamp_on_ = true;
   gain_ = 0;
   mpp_ = true;
-  random_state_ = noise_seed(camera_);
-  spare_gaussian_ = 0;
-  has_spare_ = false;
+  noise_ = CcdNoise(noise_seed(camera_));
 }
 
 void CcdModel::clear(platform::MicroTime t) {
@@ -409,6 +369,7 @@ void CcdModel::convert_words(int binning, uint32_t count, uint16_t* out) {
   // With the preamplifier off no video reaches the converter: only its offset and noise.
   const bool video = preamp_on_;
   int cell = register_start_;
+  CcdNoise draws = noise_;  // in registers for the loop
   for (uint32_t word = 0; word < count; ++word) {
     double charge = 0;
     for (int n = cells; n > 0; --n) {
@@ -417,9 +378,10 @@ void CcdModel::convert_words(int binning, uint32_t count, uint16_t* out) {
       if (++cell == kRegisterCells) cell = 0;
     }
     const double signal = video ? charge : 0;
-    const double noise = noisy ? gaussian() * std::sqrt(read_variance + signal) : 0;
+    const double noise = noisy ? draws.next() * std::sqrt(read_variance + signal) : 0;
     out[word] = converter_word(bias + (signal + noise) / electrons_per_adu);
   }
+  noise_ = draws;
   cells_out(uint64_t(cells) * count);
 }
 
@@ -429,7 +391,7 @@ void CcdModel::convert_unseen(int binning, uint32_t count) {
   settle_before_taking(cells);
   empty_first_cells(static_cast<int>(std::min<uint64_t>(cells, kRegisterCells)));
   cells_out(cells);
-  if (electronics_.noise) skip_gaussians(count);
+  if (electronics_.noise) noise_.skip(count);
 }
 
 float CcdModel::charge(platform::MicroTime t, int line, int column) {
@@ -441,35 +403,6 @@ float CcdModel::charge(platform::MicroTime t, int line, int column) {
   double c = ring_row(row)[column];
   c += dark_rate() * (t - dark_since_[size_t(row)]) / platform::kMicrosPerSecond;
   return static_cast<float>(std::min(c, electronics_.full_well_e));
-}
-
-double CcdModel::gaussian() {
-  if (has_spare_) {
-    has_spare_ = false;
-    return spare_gaussian_;
-  }
-  auto uniform = [this] {
-    random_state_ = xorshift(random_state_);
-    return ((random_state_ * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53 + 0x1.0p-54;
-  };
-  const double r = std::sqrt(-2 * std::log(uniform()));
-  const double angle = 2 * M_PI * uniform();
-  double sine, cosine;
-  ::sincos(angle, &sine, &cosine);  // the very values of std::sin and std::cos, in one call
-  spare_gaussian_ = r * sine;
-  has_spare_ = true;
-  return r * cosine;
-}
-
-// As `count` calls of gaussian(): the spare one first, then whole pairs of uniform
-// numbers (two generator steps each), and a pair begun for a last odd one.
-void CcdModel::skip_gaussians(uint64_t count) {
-  if (count > 0 && has_spare_) {
-    has_spare_ = false;
-    --count;
-  }
-  random_state_ = xorshift_ahead(random_state_, count / 2 * 2);
-  if (count % 2) gaussian();
 }
 
 }  // namespace sim

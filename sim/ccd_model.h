@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "sim/camera_head.h"
+#include "sim/ccd_noise.h"
 #include "sim/ccd_physics.h"
 
 namespace sim {
@@ -110,8 +111,6 @@ class CcdModel {
   void fill_cells(int first, int n, float charge);
   void empty_first_cells(int n);
   void cells_out(uint64_t n);
-  double gaussian();
-  void skip_gaussians(uint64_t count);
 
   int camera_;
   const CameraHead& head_;
@@ -146,9 +145,7 @@ class CcdModel {
   bool preamp_on_ = true;
   int gain_ = 0;
   bool mpp_ = true;
-  uint64_t random_state_;
-  double spare_gaussian_ = 0;
-  bool has_spare_ = false;
+  CcdNoise noise_;
 };
 
 }  // namespace sim

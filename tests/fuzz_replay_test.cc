@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"interp_exposure_after_budget_in_exposure", "interp", {"endless_exposure"}, "camera", 3000},
         ReplayCase{"interp_link_after_readout_and_budget", "interp", {"camera", "endless_exposure"}, "afb_commands", 3000},
         ReplayCase{"interp_display_after_program_end", "interp", {"camera", "stop"}, "display"},
+        ReplayCase{"interp_sky_after_sky_and_readout", "interp", {"sky", "camera"}, "sky"},
+        ReplayCase{"interp_readout_after_sky", "interp", {"sky"}, "camera"},
         ReplayCase{"interp_qxb_after_budget_and_program_end", "interp", {"endless_exposure", "stop"}, "qxb", 3000},
         ReplayCase{"startup_after_full", "startup_file", {"full", "afb_block"}, "log_default"},
         ReplayCase{"startup_after_errors", "startup_file", {"bad_filter", "prefixes"}, "camera_block"},
