@@ -112,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"board_readout_after_open_shutter", "at200_board", {"open_shutter_readout", "exposure"}, "readout"},
         ReplayCase{"board_hang_after_hang_and_readout", "at200_board", {"hang", "readout"}, "hang"},
         ReplayCase{"board_registers_after_load", "at200_board", {"load_and_run", "open_shutter_readout"}, "registers"},
+        // A script the DSP had looked ahead through past the run's end leaves no look-ahead
+        // behind: the next run's script ends, and wakes the machine, where it would alone.
+        ReplayCase{"board_exposure_after_look_ahead", "at200_board", {"long_pauses_over_conversions", "load_and_run"}, "exposure"},
         ReplayCase{"lzw_expand_after_garbage", "lzw_expand", {"widening", "garbage"}, "repeats"},
         ReplayCase{"lzw_roundtrip_after_resets", "lzw_roundtrip", {"noise_resets", "image_like"}, "text"},
         // The startup reader's runs share one machine, brought back to power-on between
