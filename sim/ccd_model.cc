@@ -23,6 +23,8 @@ constexpr double kRegisterWellFactor = 2;  // a register cell holds two pixels' 
 // for at most kLineSumSteps steps (binning makes a few), other steps go spell by spell.
 constexpr int64_t kSpellBySpell = 8;
 constexpr size_t kLineSumSteps = 4;
+// Up to this many empty lines in a row enter uneven imaging cells as lines of empty wells.
+constexpr int kLineByLine = 16;
 
 float light_seconds(platform::MicroTime length) {
   return static_cast<float>(length) / platform::kMicrosPerSecond;
@@ -216,8 +218,17 @@ float CcdModel::take_dark(int line, platform::MicroTime t) {
   return charge;
 }
 
-// Line 0, with `dark` more in each well, into the register's imaging cells: register
-// cells [from, from + n) take columns [column, column + n).
+// Line 0, with `dark` more in each well, into the register's imaging cells (settled).
+void CcdModel::line_into_imaging_cells(float* well, float dark) {
+  const int first = (register_start_ + kPrescan) % kRegisterCells;
+  const int before_wrap = std::min(kColumns, kRegisterCells - first);
+  line_into_register(well, dark, 0, first, before_wrap);
+  line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
+  empty_tail_ = std::min(empty_tail_, kPrescan);
+}
+
+// Register cells [from, from + n) take columns [column, column + n) of line 0, with `dark`
+// more in each well.
 void CcdModel::line_into_register(float* well, float dark, int column, int from, int n) {
   const float full = static_cast<float>(electronics_.full_well_e);
   const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
@@ -232,20 +243,28 @@ void CcdModel::line_into_register(float* well, float dark, int column, int from,
   }
 }
 
-// The same for empty lines, one after the other, whose wells each add charges[i]. Each
-// cell takes them in turn, and cells that hold the same charge end with the same: each
+// The same for empty lines, one after the other, with darks[i] more in each of their wells.
+// A few go in as lines of empty wells, cell by cell; more in one pass over the cells, each
+// cell taking them in turn: cells that hold the same charge end with the same, so each
 // charge found among the cells is carried through the lines once.
-void CcdModel::add_to_imaging_cells(const float* charges, int lines) {
+void CcdModel::add_to_imaging_cells(const float* darks, int lines) {
   if (lines == 0) return;
+  const float full = static_cast<float>(electronics_.full_well_e);
   const float capacity = static_cast<float>(kRegisterWellFactor * electronics_.full_well_e);
-  auto carried = [&](float charge) {
-    for (int n = 0; n < lines; ++n) charge = std::min(charge + charges[n], capacity);
-    return charge;
-  };
   if (!imaging_cells_even_ && empty_tail_ >= kRegisterCells - kPrescan) {
     imaging_cells_even_ = true;  // all empty
     imaging_charge_ = 0;
   }
+  if (!imaging_cells_even_ && lines <= kLineByLine) {
+    for (int n = 0; n < lines; ++n) line_into_imaging_cells(empty_wells_, darks[n]);
+    return;
+  }
+  float charges[kLines];  // what each well of each line gives, as line_into_register takes it
+  for (int n = 0; n < lines; ++n) charges[n] = std::min(0.0f + darks[n], full);
+  auto carried = [&](float charge) {
+    for (int n = 0; n < lines; ++n) charge = std::min(charge + charges[n], capacity);
+    return charge;
+  };
   if (imaging_cells_even_) {
     imaging_charge_ = carried(imaging_charge_);
     return;
@@ -314,32 +333,26 @@ void CcdModel::cells_out(uint64_t n) {
 
 void CcdModel::parallel_shift(platform::MicroTime t, int lines) {
   end_light_spell(t);
-  const float full = static_cast<float>(electronics_.full_well_e);
-  float empty_lines[kLines];  // what the wells of each empty line in a row add, in turn
+  float empty_darks[kLines];  // the dark charge of each empty line in a row, in turn
   int empty = 0;
   // Past kLines shifts only empty lines move down.
   for (int shift = 0; shift < std::min(lines, kLines); ++shift) {
     if (shutter_open_) expose_row(bottom_);
     const float dark = take_dark(0, t);
     if (row_used_[size_t(bottom_)]) {
-      add_to_imaging_cells(empty_lines, empty);
+      add_to_imaging_cells(empty_darks, empty);
       empty = 0;
       settle_imaging_cells();
-      float* well = ring_row(bottom_);
-      const int first = (register_start_ + kPrescan) % kRegisterCells;
-      const int before_wrap = std::min(kColumns, kRegisterCells - first);
-      line_into_register(well, dark, 0, first, before_wrap);
-      line_into_register(well, dark, before_wrap, 0, kColumns - before_wrap);
+      line_into_imaging_cells(ring_row(bottom_), dark);
       row_used_[size_t(bottom_)] = 0;  // it left empty
-      empty_tail_ = std::min(empty_tail_, kPrescan);
-    } else {  // an empty line: each well gives what line_into_register takes from an empty one
-      empty_lines[empty++] = std::min(0.0f + dark, full);
+    } else {
+      empty_darks[empty++] = dark;
     }
     exposed_until_[size_t(bottom_)] = spells_;  // the empty line entering at the top
     bottom_ = (bottom_ + 1) % kLines;
     ++shifts_in_spell_;
   }
-  add_to_imaging_cells(empty_lines, empty);
+  add_to_imaging_cells(empty_darks, empty);
 }
 
 void CcdModel::serial_discard(int cells) {

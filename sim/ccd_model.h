@@ -101,8 +101,9 @@ class CcdModel {
   void add_light(float* well, int line, int64_t spells, int step, platform::MicroTime length);
   const double* line_sums(int step);
   float take_dark(int line, platform::MicroTime t);
+  void line_into_imaging_cells(float* well, float dark);
   void line_into_register(float* well, float dark, int column, int from, int n);
-  void add_to_imaging_cells(const float* charges, int lines);
+  void add_to_imaging_cells(const float* darks, int lines);
   void settle_imaging_cells() {
     if (imaging_cells_even_) spread_imaging_charge();
   }
@@ -142,6 +143,7 @@ class CcdModel {
   // lines moved into empty cells add the same to each, in one go.
   bool imaging_cells_even_ = false;
   float imaging_charge_ = 0;
+  float empty_wells_[kColumns] = {};  // an empty line's, for moving it as any other
   bool preamp_on_ = true;
   int gain_ = 0;
   bool mpp_ = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "sim/camera_head.h"
@@ -219,6 +220,40 @@ TEST_F(CcdModelTest, EmptyLinesGiveWhatLinesLitWithNothingGive) {
   const std::vector<uint16_t> expected = words(black);
   EXPECT_EQ(words(capped), expected);
   EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 600);  // dark charge shows
+}
+
+// Runs of empty lines of any length, into a register partly read (its imaging cells
+// uneven), give what as many lines lit with nothing give, whether they go in line by line
+// or carried through the cells' charges in one pass.
+TEST_F(CcdModelTest, RunsOfEmptyLinesIntoUnevenCellsGiveWhatLitLinesGive) {
+  for (int run : {1, 2, 16, 17, 40, 300}) {
+    SCOPED_TRACE(testing::Message() << run << " lines");
+    auto words = [&](CcdModel& ccd) {
+      ccd.electronics().dark_factor = 400;
+      ccd.electronics().electrons_per_adu[0] = 0.25;  // a fraction of an electron shows
+      ccd.clear(0);
+      ccd.open_shutter(kSecond);
+      ccd.close_shutter(kSecond + 10);
+      std::vector<uint16_t> out;
+      platform::MicroTime t = 2 * kSecond;
+      for (int round = 0; round < 6; ++round) {
+        t += 1500 + 313 * round;
+        ccd.parallel_shift(t, 1 + round % 2);
+        ccd.serial_discard(37 + 101 * round);  // cells of several charges, and empty ones
+        ccd.parallel_shift(t + 700, run);
+        for (int n = 0; n < 53 * round; ++n) out.push_back(ccd.convert(1));
+      }
+      for (int n = 0; n < CcdModel::kRegisterCells; ++n) out.push_back(ccd.convert(1));
+      return out;
+    };
+    CcdModel capped(0, head_), black(0, head_);
+    black.set_light_source([](platform::MicroTime, int, float* rate) {
+      std::fill_n(rate, CcdModel::kLines * CcdModel::kColumns, 0.0f);
+    });
+    const std::vector<uint16_t> expected = words(black);
+    EXPECT_EQ(words(capped), expected);
+    EXPECT_GT(std::set<uint16_t>(expected.begin(), expected.end()).size(), 3u);  // uneven
+  }
 }
 
 // Conversions whose words nobody sees move the register and the noise on as converting
