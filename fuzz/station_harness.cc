@@ -115,28 +115,62 @@ bool write_all(int fd, const std::string& content) {
   return true;
 }
 
+// The scratch files the harness filled, each kept open (for reading and writing) for the
+// next run's refill, with the file it is: a refill then looks at the entry only, and opens
+// it again only when the entry is another file now.
+struct FilledFile {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+std::map<std::string, FilledFile>& filled_files() {
+  static std::map<std::string, FilledFile> files;
+  return files;
+}
+
+// Keeps `fd` (open on `name`, for reading and writing) for the next refill, in place of
+// the one kept before.
+void keep_filled(const std::string& name, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return;
+  }
+  FilledFile& kept = filled_files()[name];
+  if (kept.fd >= 0) close(kept.fd);
+  kept = {fd, st.st_dev, st.st_ino};
+}
+
+// Lets go of the descriptor kept for `name`, if any.
+void forget_filled(const std::string& name) {
+  const auto kept = filled_files().find(name);
+  if (kept == filled_files().end()) return;
+  close(kept->second.fd);
+  filled_files().erase(kept);
+}
+
 void write_scratch_file(const std::string& name, const std::string& content) {
-  const int fd =
-      ::openat(scratch_fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::openat(scratch_fd(), name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   const bool whole = fd >= 0 && write_all(fd, content);
-  if (fd >= 0) close(fd);
   if (!whole) {
     std::perror(("fuzz harness: " + scratch_dir() + name).c_str());
     std::abort();
   }
+  keep_filled(name, fd);
 }
 
-// Whether the file open as `fd`, read from its start, holds exactly `content`.
-bool holds(int fd, const std::string& content) {
-  std::string bytes(content.size() + 1, '\0');  // one more: a longer file shows as longer
+// Whether the file open as `fd`, of `size` bytes, holds exactly `content`.
+bool holds(int fd, off_t size, const std::string& content) {
+  if (size != static_cast<off_t>(content.size())) return false;
+  std::string bytes(content.size(), '\0');
   size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) return false;
-    if (n == 0) break;
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n <= 0) return false;
     got += static_cast<size_t>(n);
   }
-  return got == content.size() && bytes.compare(0, got, content) == 0;
+  return bytes == content;
 }
 
 // The permissions of a file the harness or the station makes (0666 less the umask).
@@ -154,20 +188,27 @@ mode_t fresh_file_mode() {
 // bytes is cut to nothing and written again, which costs the host far less than removing
 // it and making a new one, and a run cannot tell the two apart. False for any other entry.
 bool refill(const std::string& name, const std::string& content) {
-  const int fd = ::openat(scratch_fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;  // a directory does not open for writing, nor a link at all
-  struct stat st;
-  const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                     (st.st_mode & 07777) == fresh_file_mode();
-  bool done = plain && holds(fd, content);
-  if (plain && !done) done = ftruncate(fd, 0) == 0 && write_all(fd, content);
-  close(fd);
-  return done;
+  struct stat st;  // of the entry itself, not of where a link leads
+  if (fstatat(scratch_fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 07777) != fresh_file_mode())
+    return false;
+  const auto kept = filled_files().find(name);
+  if (kept == filled_files().end() || kept->second.dev != st.st_dev ||
+      kept->second.ino != st.st_ino) {
+    const int fd = ::openat(scratch_fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    keep_filled(name, fd);
+    const FilledFile& now = filled_files()[name];
+    if (now.dev != st.st_dev || now.ino != st.st_ino) return false;  // it went meanwhile
+  }
+  const int fd = filled_files()[name].fd;
+  return holds(fd, st.st_size, content) || (ftruncate(fd, 0) == 0 && write_all(fd, content));
 }
 
 // Removes the scratch directory's entry `name`, file, link or directory with all it holds.
-void remove_entry(const char* name) {
-  if (unlinkat(scratch_fd(), name, 0) == 0 || errno != EISDIR) return;
+void remove_entry(const std::string& name) {
+  forget_filled(name);
+  if (unlinkat(scratch_fd(), name.c_str(), 0) == 0 || errno != EISDIR) return;
   std::error_code ignored;
   std::filesystem::remove_all(scratch_dir() + name, ignored);
 }
@@ -187,17 +228,31 @@ void prepare_scratch(const std::map<std::string, std::string>& files) {
       at += e->d_reclen;
     }
   }
+  // Files the station removed and this run does not want: their descriptors go too.
+  std::erase_if(filled_files(), [&files](const auto& filled) {
+    if (files.contains(filled.first)) return false;
+    close(filled.second.fd);
+    return true;
+  });
   std::set<std::string> kept;
   for (const std::string& name : names) {
     const auto wanted = files.find(name);
     if (wanted != files.end() && refill(name, wanted->second)) {
       kept.insert(name);
     } else {
-      remove_entry(name.c_str());
+      remove_entry(name);
     }
   }
   for (const auto& [name, content] : files)
     if (!kept.contains(name)) write_scratch_file(name, content);
+}
+
+// A stream that takes every byte and keeps none, at no host call: station output goes
+// nowhere in a fuzzing run, and /dev/null cost a write at every flush of the console.
+FILE* discarding_stream() {
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, size_t bytes) { return static_cast<ssize_t>(bytes); };
+  return fopencookie(nullptr, "w", io);
 }
 
 // Keys that end are read from a scratch file.
@@ -207,7 +262,7 @@ bool keys_in_file(const StationRun& run) { return run.keys_end && !run.keys.empt
 // (/dev/null when there are none, no descriptor when there are none and they never end).
 // Station output goes nowhere unless QX_FUZZ_ECHO is set (when replaying one input).
 void open_console(const StationRun& run) {
-  static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : std::fopen("/dev/null", "w");
+  static FILE* out = std::getenv("QX_FUZZ_ECHO") ? stdout : discarding_stream();
   static FILE* err = std::getenv("QX_FUZZ_ECHO") ? stderr : out;
   static const int no_keys = open("/dev/null", O_RDONLY | O_CLOEXEC);  // at its end at once
   static int in_fd = -1, held_open = -1;

@@ -70,18 +70,21 @@ void Console::open(int in_fd, FILE* out, FILE* err) {
 }
 
 void Console::pull(int timeout_ms) {
-  if (key_source_) {
-    std::deque<int> from_source;
-    key_source_(from_source);
-    for (int key : from_source) keys_.push_back(key);
-    if (!from_source.empty()) {
-      timeout_ms = 0;
-    } else if (timeout_ms < 0 || timeout_ms > kKeySourcePollMs) {
-      timeout_ms = kKeySourcePollMs;
-    }
-  }
+  if (key_source_) timeout_ms = pull_from_source(timeout_ms);
   if (eof_) return;
   if (in_fd_ < 0 && timeout_ms == 0) return;  // no input: poll would only say so, by a call
+  read_input(timeout_ms);
+}
+
+[[gnu::noinline]] int Console::pull_from_source(int timeout_ms) {
+  std::deque<int> from_source;
+  key_source_(from_source);
+  for (int key : from_source) keys_.push_back(key);
+  if (!from_source.empty()) return 0;
+  return timeout_ms < 0 || timeout_ms > kKeySourcePollMs ? kKeySourcePollMs : timeout_ms;
+}
+
+[[gnu::noinline]] void Console::read_input(int timeout_ms) {
   pollfd p{in_fd_, POLLIN, 0};
   int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return;

@@ -89,8 +89,12 @@ class Console {
     size_t next_ = 0;  // the front
   };
 
-  void pull(int timeout_ms);         // reads what input there is into raw_ / keys_
-  void translate(bool input_ended);  // raw bytes to keys
+  void pull(int timeout_ms);  // reads what input there is into raw_ / keys_
+  // pull's parts that need buffers of their own, kept out of it: the look that finds no
+  // input (most of them, and many a second in a wait) then sets up no buffer at all.
+  int pull_from_source(int timeout_ms);  // the key source's keys; the timeout left
+  void read_input(int timeout_ms);       // the input descriptor's bytes
+  void translate(bool input_ended);      // raw bytes to keys
   void echo(int key);
 
   int in_fd_ = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -95,9 +96,14 @@ void look_up(std::string_view dos_path, DosName& host) {
     }
     i = j + 1;
   }
-  struct stat run_st;  // of the longest run found as written
+  struct stat run_st;     // of the longest run found as written
+  int whole_missing = 0;  // the errno of the lstat of the whole path as written
   auto prefix_exists = [&](size_t end) {
-    if (end == path.size()) return exists(path, &run_st);
+    if (end == path.size()) {
+      if (exists(path, &run_st)) return true;
+      whole_missing = errno;
+      return false;
+    }
     const char kept = path[end];
     path[end] = '\0';
     const bool found = exists(path, &run_st);
@@ -141,6 +147,9 @@ void look_up(std::string_view dos_path, DosName& host) {
     host.exists = !entry.empty();
     path += host.exists ? std::string_view(entry) : part;
   }
+  // Only the last part missing, and not found but as written: the path is the one whose
+  // lstat failed (a stat fails there alike, a missing last name having no link to follow).
+  if (!host.exists && found + 1 == parts) host.missing = whole_missing;
   if (path.empty()) path = ".";
 }
 
@@ -165,11 +174,47 @@ bool sync_directory_of(const std::string& path) {
 // The real path of an existing `path` (or of the directory holding a new name); nullopt
 // when there is none.
 std::optional<std::string> real_path(const char* path) {
-  char* real = realpath(path, nullptr);
-  if (!real) return std::nullopt;
-  std::string full = real;
-  std::free(real);
-  return full;
+  // Into a buffer of the largest path there is (left to it, realpath makes one on the heap).
+  char real[PATH_MAX];
+  if (!realpath(path, real)) return std::nullopt;
+  return std::string(real);
+}
+
+bool part_missing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Whether `host_path` is named from the root part by part, with no empty part, no step
+// ("." or "..") and no NUL byte (which would end it for the host calls).
+bool plain_from_root(const std::string& host_path) {
+  if (!host_path.starts_with('/') || host_path.find('\0') != std::string::npos) return false;
+  for (size_t at = 1; at <= host_path.size();) {
+    const size_t end = std::min(host_path.find('/', at), host_path.size());
+    const std::string_view part = std::string_view(host_path).substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// For a plain path from the root (plain_from_root) whose directory is missing: the real
+// path of the longest leading run of its parts that is there, with the parts after it, as
+// the standard library's weakly_canonical gives it, but found from the end, at one stat a
+// part (the library looks at every part from the root, each with a walk from the root).
+// nullopt when a stat fails for another reason than a missing part, or no part is there.
+std::optional<std::string> real_path_from_existing_run(const std::string& host_path) {
+  const size_t dir_end = host_path.find_last_of('/');
+  for (size_t slash = dir_end == 0 ? 0 : host_path.rfind('/', dir_end - 1); slash > 0;
+       slash = host_path.rfind('/', slash - 1)) {
+    const std::string run = host_path.substr(0, slash);
+    struct stat st;
+    if (stat(run.c_str(), &st) != 0) {
+      if (!part_missing(errno)) return std::nullopt;
+      continue;
+    }
+    std::optional<std::string> full = real_path(run.c_str());
+    if (full) *full += (full->ends_with('/') ? "" : "/") + host_path.substr(slash + 1);
+    return full;
+  }
+  return std::nullopt;
 }
 
 // `host_path` from the root, links and "." and ".." steps resolved as far as it exists;
@@ -179,13 +224,14 @@ std::string full_host_path(const std::string& host_path, int missing) {
   if (missing == 0) {
     if (std::optional<std::string> full = real_path(host_path.c_str())) return *full;
   } else if (const size_t slash = host_path.find_last_of('/');
-             (missing == ENOENT || missing == ENOTDIR) && host_path.starts_with('/') &&
-             slash + 1 < host_path.size()) {
+             part_missing(missing) && host_path.starts_with('/') && slash + 1 < host_path.size()) {
     const std::string name = host_path.substr(slash + 1);
     if (name != "." && name != "..") {
       const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
       if (std::optional<std::string> full = real_path(dir.c_str()))
         return *full + (full->ends_with('/') ? "" : "/") + name;
+      if (part_missing(errno) && plain_from_root(host_path))
+        if (std::optional<std::string> full = real_path_from_existing_run(host_path)) return *full;
     }
   }
   std::error_code error;
@@ -211,12 +257,14 @@ SpareBuffers& spare_buffers() {
 constexpr const char* kNewFileSuffix = ".new";
 
 // The errno of a stat of a resolved path (0: it is there), with the stat in `st`. The
-// lstat made while resolving serves unless it found a link, which a stat follows.
+// lstat made while resolving serves unless it found a link, which a stat follows; so does
+// the errno of one that found nothing.
 int stat_of(const DosName& host, struct stat* st) {
   if (host.stat_known && !S_ISLNK(host.st.st_mode)) {
     *st = host.st;
     return 0;
   }
+  if (!host.exists && host.missing != 0) return host.missing;
   return stat(host.path.c_str(), st) == 0 ? 0 : errno;
 }
 
@@ -331,6 +379,13 @@ std::unique_ptr<DosFile> DosFile::open(DosName host, FileMode mode, bool text) {
   file->created_ = mode == FileMode::kReplace || !existed;
   file->new_path_ = new_path;
   return file;
+}
+
+bool dos_pass_over_open() {
+  Machine& m = machine();
+  if (!m.file_faults.empty()) return false;
+  m.tick();
+  return true;
 }
 
 DosFile::~DosFile() {

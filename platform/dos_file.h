@@ -26,6 +26,7 @@ struct DosName {
   bool exists = true;       // a file or directory is there
   bool stat_known = false;  // `st` is the lstat of `path` made by the look-up
   struct stat st = {};
+  int missing = 0;  // nothing there: the errno of the look-up's lstat of `path`, if it made one
 };
 
 // The host path of a DOS path.
@@ -88,6 +89,12 @@ class DosFile {
   std::unique_ptr<unsigned char[]> buf_;
   size_t buf_pos_ = 0, buf_len_ = 0;
 };
+
+// For a caller that would open a file only to read what it knows is not there (an empty
+// file): the open's step of the machine clock without its host calls, so the run keeps its
+// times. False, with nothing done, when injected open faults count the opens: the caller
+// then opens the file.
+bool dos_pass_over_open();
 
 bool dos_remove(std::string_view dos_path);
 // Makes the directory and puts its entry in its parent on the disk.

@@ -78,6 +78,41 @@ TEST_F(DosFileTest, OneFileIsKnownWhateverItsSpelling) {
   EXPECT_FALSE(dos_same_file(logs + "New.Log", scratch() + "New.Log"));
 }
 
+TEST_F(DosFileTest, NamesUnderMissingDirectoriesAreKnownWhateverTheirSpelling) {
+  write_file("Logs/Night.Log", "x");
+  std::filesystem::create_directory_symlink(scratch() + "Logs", scratch() + "shortcut");
+  std::filesystem::create_symlink(scratch() + "Logs/Night.Log", scratch() + "Logs/link.log");
+  std::filesystem::create_symlink(scratch() + "Logs/loop", scratch() + "Logs/loop");
+  const std::string logs = scratch() + "Logs\\";
+  const std::string relative = std::filesystem::relative(scratch()).string() + "/";
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {logs + "nodir\\x.log", scratch() + "LOGS/NODIR/X.LOG", true},
+      {logs + "nodir\\deeper\\x.log", scratch() + "shortcut\\NoDir\\Deeper\\x.log", true},
+      {logs + "nodir\\x.log", relative + "logs\\nodir\\x.log", true},
+      {logs + "nodir\\x.log", logs + "nodir\\y.log", false},
+      {logs + "nodir\\x.log", logs + "other\\x.log", false},
+      {logs + "nodir\\x.log", logs + "nodir\\deeper\\x.log", false},
+      {logs + "nodir\\x.log", scratch() + "nodir\\x.log", false},
+      // A file taken for a directory.
+      {logs + "Night.Log\\a\\b", logs + "link.log\\A\\B", true},
+      {logs + "Night.Log\\a\\b", logs + "Night.Log\\a", false},
+      // A name under a link that leads to itself.
+      {logs + "loop\\x.log", logs + "loop\\x.log", true},
+      {logs + "loop\\x.log", logs + "loop\\y.log", false},
+      // Steps inside the missing part.
+      {logs + "nodir\\.\\x.log", logs + "NODIR\\x.log", true},
+      {logs + "nodir\\sub\\..\\x.log", logs + "nodir\\x.log", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(dos_same_file(c.a, c.b), c.same);
+    EXPECT_EQ(dos_same_file(c.b, c.a), c.same);
+  }
+}
+
 TEST_F(DosFileTest, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
   write_file("t",
              "a\r\nb\rc\r\n\x1a"

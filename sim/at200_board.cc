@@ -41,6 +41,10 @@ constexpr uint8_t kIsrHf3 = 0x10;
 constexpr uint8_t kIsrHreq = 0x80;
 constexpr uint8_t kOpenBus = 0xFF;  // offsets the board does not decode for reading
 
+// How far ahead the board looks for the end of a script that runs: about one idle jump of
+// a virtual clock, so that a script without end costs one wake for so long.
+constexpr platform::MicroTime kLookAhead = 10'000;
+
 }  // namespace
 
 At200Board::At200Board(platform::Machine& machine, int camera, const CameraHead& head,
@@ -60,6 +64,7 @@ void At200Board::power_on_reset() {
   host_moved_ = true;
   next_step_ = 0;
   quiet_until_ = 0;
+  steady_until_ = 0;
   served_at_ = 0;
   regs_ = Registers{};
   reset_host_interface();
@@ -206,9 +211,10 @@ std::optional<platform::MicroTime> At200Board::reads_steady_until(uint16_t offse
   // since a service the registers may read otherwise than at `since`.
   if (offset == kFifoData || offset == kTxLow || host_moved_ || served_at_ > since)
     return std::nullopt;
-  // The FIFO status changes with the conversion that crosses its next mark; the rest
-  // waits for the DSP's next step beyond them.
-  if (offset != kFifoStatus || !(regs_.control & kControlFifoRun)) return quiet_until_;
+  // The FIFO status changes with the conversion that crosses its next mark, or else with
+  // the DSP's next step beyond them; the rest only with a step the host can see.
+  if (offset != kFifoStatus) return steady_until_;
+  if (!(regs_.control & kControlFifoRun)) return quiet_until_;
   const uint32_t due = dsp_.conversions_due(since);
   const size_t count = fifo_.count() + due;
   constexpr size_t kHalf = PixelFifo::kCapacity / 2;
@@ -229,8 +235,10 @@ void At200Board::serve_dsp() {
   served_at_ = machine_.clock.now();
   constexpr platform::MicroTime kNever = std::numeric_limits<platform::MicroTime>::max();
   next_step_ = dsp_.next_step().value_or(kNever);
-  const std::optional<platform::MicroTime> wake = dsp_.next_wake();
-  quiet_until_ = wake.value_or(kNever);
+  quiet_until_ = dsp_.next_wake().value_or(kNever);
+  const std::optional<platform::MicroTime> wake =
+      dsp_.next_visible_step(machine_.clock.now() + kLookAhead);
+  steady_until_ = wake.value_or(kNever);
   book_wake(wake);
 }
 

@@ -68,7 +68,8 @@ class At200Board : public platform::PortDevice, private DspHostPort, private Pix
   };
 
   // Brings the DSP and its CCD up to the current time, letting the DSP react to what the
-  // host has done, and books its next own action. Called before and after every access
+  // host has done, and books a wake for its next action that the host can see (the steps
+  // between are made when the host next looks). Called before and after every access
   // that looks at the FIFO's words or changes the board; until its next own step the DSP
   // reacts only to what the host does.
   void catch_up() {
@@ -107,7 +108,7 @@ class At200Board : public platform::PortDevice, private DspHostPort, private Pix
   PixelFifo fifo_;
   CcdModel ccd_;
   DspFirmware dsp_;
-  platform::EventId wake_ = 0;       // the DSP's next own action, booked as an event
+  platform::EventId wake_ = 0;       // the DSP's next action the host sees, as an event
   platform::MicroTime wake_at_ = 0;  // when it is due (while wake_ is booked)
   bool waking_ = false;              // its action runs: the next one books it again
   // Since the DSP was last served the host has written a register the DSP sees or read a
@@ -117,6 +118,9 @@ class At200Board : public platform::PortDevice, private DspHostPort, private Pix
   bool host_moved_ = true;
   platform::MicroTime next_step_ = 0;
   platform::MicroTime quiet_until_ = 0;
+  // Before it, no register but the FIFO's changes unless the host acts: the DSP's next
+  // action the host can see (or the point its look ahead reached).
+  platform::MicroTime steady_until_ = 0;
   platform::MicroTime served_at_ = 0;  // when the DSP was last served
 };
 

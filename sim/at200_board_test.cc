@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/machine_time.h"
 #include "platform/pc.h"
+#include "platform/steady_reads.h"
 #include "sim/station_machine.h"
 #include "tests/station_fixture.h"
 
@@ -412,6 +414,73 @@ TEST_F(At200BoardTest, MppModeChangesOnlyWhenApplied) {
   command(22);
   command(25);
   EXPECT_TRUE(board().ccd().mpp());
+}
+
+// The steps of a script that the host cannot see (line shifts, discards, loops) book no
+// wake: an idle host's clock jumps straight to the script's end, a poll of the flags
+// passes them in one go, and a board looked at seldom reads at each look as one looked at
+// on every step, words and all.
+TEST_F(At200BoardTest, AScriptsHiddenStepsWakeNoIdleHostAndReadAsTheyWould) {
+  const std::vector<uint32_t> readout = {op(13, 2),  op(1, 20), op(11, 1), op(12, 10),
+                                         op(14, 50), op(2),     op(0)};
+  struct Look {
+    platform::MicroTime at;
+    uint8_t isr, fifo;
+    bool operator==(const Look&) const = default;
+  };
+  struct Session {
+    std::vector<Look> looks;
+    platform::MicroTime ended;  // when the waiting host first saw the flags clear
+    int waits;                  // idle jumps or polls it took to see it
+    std::vector<uint16_t> words;
+  };
+  enum class Host { kEveryStep, kSeldom, kIdle, kPoll };
+  auto session = [&](Host host) {
+    board().power_on_reset();
+    boot(valid_program(486, 2));
+    out(3, 0x05);
+    load(readout);
+    command(30);
+    const platform::MicroTime start = platform::machine_time();
+    Session s{{}, 0, 0, {}};
+    // A look at the flags at `at` from the start (and at the FIFO status a call later),
+    // at times the two looking hosts share.
+    const platform::MicroTime apart = host == Host::kEveryStep ? 2 : 98;
+    for (platform::MicroTime at = apart; host <= Host::kSeldom && at <= 98 * 80; at += apart) {
+      platform::machine().clock.advance_to(start + at - 1);
+      s.looks.push_back({at, in(10), in(1)});
+    }
+    while (in(10) & 0x18) {
+      ++s.waits;
+      if (host == Host::kIdle) platform::machine().idle_jump();
+      if (host == Host::kPoll) platform::pass_steady_reads(kBase + 10, start + 1'000'000);
+    }
+    s.ended = platform::machine_time() - start;
+    while (in(1) & 0x40) s.words.push_back(platform::in16(kBase));
+    return s;
+  };
+  const Session every = session(Host::kEveryStep);
+  ASSERT_EQ(every.words.size(), 1000u);
+  EXPECT_EQ(every.looks.back().isr & 0x18, 0);  // the script ended in the looks' span
+  const Session seldom = session(Host::kSeldom);
+  ASSERT_EQ(seldom.looks.size(), 80u);
+  for (const Look& look : seldom.looks) {
+    SCOPED_TRACE(look.at);
+    EXPECT_EQ(every.looks[look.at / 2 - 1], look);
+  }
+  EXPECT_EQ(seldom.words, every.words);
+  // The script ended after the last look that saw the flags set, by the first that did not.
+  const auto first_clear = std::find_if(every.looks.begin(), every.looks.end(),
+                                        [](const Look& l) { return !(l.isr & 0x18); });
+  ASSERT_NE(first_clear, every.looks.begin());
+  const Session polled = session(Host::kPoll), idle = session(Host::kIdle);
+  EXPECT_GT(polled.ended, std::prev(first_clear)->at);
+  EXPECT_LE(polled.ended, first_clear->at);
+  EXPECT_EQ(idle.ended, polled.ended + 1);  // its clock jumped to the end, then it read
+  for (const Session* s : {&polled, &idle}) {
+    EXPECT_LE(s->waits, 3);
+    EXPECT_EQ(s->words, every.words);
+  }
 }
 
 }  // namespace

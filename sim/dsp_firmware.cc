@@ -37,6 +37,7 @@ DspFirmware::DspFirmware(DspHostPort& port, CcdModel& ccd, PixelSink& sink, DspF
       ccd_(ccd),
       sink_(sink),
       runner_(ccd, *this),
+      lookahead_(ccd, *this),
       faults_(faults),
       words_until_stop_(faults.readout_stops_after) {
   boot_words_.reserve(kMaxProgramWords);

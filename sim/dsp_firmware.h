@@ -90,12 +90,21 @@ class DspFirmware : private PixelSink {
     if (state_ == State::kRunning && runner_.running()) return runner_.next_step();
     return std::nullopt;
   }
-  // The same, past the conversions of a readout line: the moment for which the board
-  // books a wake. Conversions need none: whoever looks at the board brings them up to
-  // date, each at its own time, and no flag changes with them.
+  // The same, past the conversions of a readout line: until then a look at the board's
+  // flags needs no service. Conversions need none: whoever looks at the board brings them
+  // up to date, each at its own time, and no flag changes with them.
   std::optional<platform::MicroTime> next_wake() const {
     if (state_ == State::kRunning && runner_.running())
       return runner_.next_step_beyond_conversions();
+    return next_step();
+  }
+  // The next time at which the host can see the DSP act on its own: its program ready,
+  // or the script under way ended (its flags, a run command that waited taken), which the
+  // board books as a wake; the steps between change none of its registers. When the
+  // script runs on past `horizon`, the end of its first step beyond it, to look on from.
+  std::optional<platform::MicroTime> next_visible_step(platform::MicroTime horizon) {
+    if (state_ == State::kRunning && runner_.running())
+      return lookahead_.look_ahead(runner_, horizon);
     return next_step();
   }
   // The conversions that have come due by `now` (before next_wake()) and are still to be
@@ -141,6 +150,7 @@ class DspFirmware : private PixelSink {
   CcdModel& ccd_;
   PixelSink& sink_;
   ScriptRunner runner_;
+  ScriptRunner lookahead_;  // runner_'s script looked at ahead of time
   const DspFaults faults_;
   uint32_t words_until_stop_;  // 0: the readout fault is spent or not set
   State state_ = State::kReset;

@@ -25,6 +25,7 @@ void ScriptRunner::start(platform::MicroTime t, const std::vector<uint32_t>& wor
   words_.assign(words.begin(), words.end());  // into the storage of the scripts before
   settings_ = settings;
   running_ = true;
+  ++starts_and_stops_;
   reads_out_ = std::any_of(words_.begin(), words_.end(),
                            [](uint32_t w) { return operation(w) == OP_SERIAL_CONV; });
   pc_ = 0;
@@ -48,6 +49,52 @@ void ScriptRunner::power_on_reset() {
   exposure_unit_ = kMillisecond;
   loops_.clear();
   pixels_given_ = 0;
+  ++starts_and_stops_;
+}
+
+platform::MicroTime ScriptRunner::look_ahead(const ScriptRunner& real,
+                                             platform::MicroTime horizon) {
+  if (followed_ != real.starts_and_stops_) {
+    followed_ = real.starts_and_stops_;
+    acts_ = false;
+    words_.assign(real.words_.begin(), real.words_.end());
+    settings_ = real.settings_;
+    running_ = real.running_;
+    reads_out_ = real.reads_out_;
+    pc_ = real.pc_;
+    due_ = real.due_;
+    ended_ = real.ended_;
+    conversions_left_ = real.conversions_left_;
+    serial_binning_ = real.serial_binning_;
+    exposure_unit_ = real.exposure_unit_;
+    loops_.assign(real.loops_.begin(), real.loops_.end());
+  }
+  while (running_ && due_ <= horizon) {
+    if (conversions_left_ > 1) {  // the run's conversions but its last, at their times
+      due_ += platform::MicroTime{conversions_left_ - 1} * settings_.pixel_period;
+      conversions_left_ = 1;
+      continue;
+    }
+    if (operation(words_[pc_]) == OP_END_DO) pass_like_passes(horizon);
+    finish_operation();
+  }
+  return running_ ? due_ : ended_;
+}
+
+// Looking ahead, at the end of a loop's pass (due_): the passes after it that start as it
+// did take as long, so as many of them as end by `horizon` go by at once.
+void ScriptRunner::pass_like_passes(platform::MicroTime horizon) {
+  if (loops_.empty()) return;
+  Loop& loop = loops_.back();
+  if (loop.passed_at && loop.unit_then == exposure_unit_ && loop.remaining > 1) {
+    const platform::MicroTime pass = due_ - *loop.passed_at;  // at least its OP_END_DO
+    const auto fit = static_cast<uint64_t>(std::max<platform::MicroTime>(horizon - due_, 0) / pass);
+    const auto passes = static_cast<uint32_t>(std::min<uint64_t>(fit, loop.remaining - 1));
+    loop.remaining -= passes;
+    due_ += platform::MicroTime{passes} * pass;
+  }
+  loop.passed_at = due_;
+  loop.unit_then = exposure_unit_;
 }
 
 void ScriptRunner::advance_to(platform::MicroTime now) {
@@ -122,7 +169,7 @@ void ScriptRunner::begin_operation(platform::MicroTime t) {
       due_ += settings_.open_delay * kShutterDelayStep;
       break;
     case OP_CLOSE_SHUTTER:  // no light from the close command on
-      ccd_.close_shutter(t);
+      if (acts_) ccd_.close_shutter(t);
       due_ += settings_.close_delay * kShutterDelayStep;
       break;
     case OP_PARALLEL_DIS:
@@ -142,11 +189,11 @@ void ScriptRunner::begin_operation(platform::MicroTime t) {
       if (a > 0) due_ += settings_.pixel_period;
       break;
     case OP_SET_GAIN:
-      ccd_.set_gain(static_cast<int>(a));
+      if (acts_) ccd_.set_gain(static_cast<int>(a));
       break;
     case OP_PREAMP_ON:
     case OP_PREAMP_OFF:
-      ccd_.set_preamp(operation(word) == OP_PREAMP_ON);
+      if (acts_) ccd_.set_preamp(operation(word) == OP_PREAMP_ON);
       break;
     default:
       if (operation(word) > OP_FLASH) end(t);  // no such operation: the script stops
@@ -158,19 +205,19 @@ void ScriptRunner::finish_operation() {
   const uint32_t word = words_[pc_];
   switch (operation(word)) {
     case OP_OPEN_SHUTTER:
-      ccd_.open_shutter(due_);
+      if (acts_) ccd_.open_shutter(due_);
       break;
     case OP_PARALLEL_DIS:
     case OP_PARALLEL_BIN:
-      ccd_.parallel_shift(due_, argument(word));
+      if (acts_) ccd_.parallel_shift(due_, argument(word));
       break;
     case OP_SERIAL_DIS:
-      ccd_.serial_discard(argument(word));
+      if (acts_) ccd_.serial_discard(argument(word));
       break;
     case OP_SERIAL_CONV:
       if (conversions_left_ > 0) {
         ++pixels_given_;
-        sink_.take_pixel(ccd_.convert(serial_binning_));
+        if (acts_) sink_.take_pixel(ccd_.convert(serial_binning_));
         if (--conversions_left_ > 0) {
           due_ += settings_.pixel_period;
           return;

@@ -81,7 +81,10 @@ class ScriptRunner {
   // Starts `words` (24-bit script words) at time t.
   void start(platform::MicroTime t, const std::vector<uint32_t>& words,
              const ScriptSettings& settings);
-  void stop() { running_ = false; }
+  void stop() {
+    running_ = false;
+    ++starts_and_stops_;
+  }
   // As built: no script, none run yet (the words' storage is kept).
   void power_on_reset();
   bool running() const { return running_; }
@@ -113,6 +116,12 @@ class ScriptRunner {
   // When the last script came to its end (once one has).
   platform::MicroTime ended_at() const { return ended_; }
 
+  // Looking ahead: a runner that follows `real`'s script under way without acting on the
+  // CCD or the sink (whose words change no step's time), and runs it on to `horizon`.
+  // Returns when the script ends, if it ends by then, else when its first step beyond
+  // `horizon` ends; the steps looked at stay looked at until `real` starts or stops one.
+  platform::MicroTime look_ahead(const ScriptRunner& real, platform::MicroTime horizon);
+
  private:
   void end(platform::MicroTime t) {
     running_ = false;
@@ -124,11 +133,16 @@ class ScriptRunner {
   void skip_loop_body();
   void next_operation() { begin_operation(due_); }
   bool convert_due(platform::MicroTime now, uint64_t limit);
+  void pass_like_passes(platform::MicroTime horizon);
   bool pass_lost_conversions(platform::MicroTime now);
 
   struct Loop {
     size_t body;         // index of the loop body's first word
     uint32_t remaining;  // passes still to run, this one included
+    // Looking ahead: when the last pass ended, and the exposure unit then. A pass that
+    // starts as the one before did (the same unit) takes as long, and so do all after it.
+    std::optional<platform::MicroTime> passed_at = std::nullopt;
+    platform::MicroTime unit_then = 0;
   };
   static constexpr size_t kMaxLoopDepth = 8;
 
@@ -146,6 +160,9 @@ class ScriptRunner {
   int serial_binning_ = 1;
   platform::MicroTime exposure_unit_ = 1000;  // us per OP_EXPOSE unit
   std::vector<Loop> loops_;
+  bool acts_ = true;                // false while looking ahead
+  uint64_t starts_and_stops_ = 0;   // scripts started or stopped, for a look-ahead to follow
+  uint64_t followed_ = UINT64_MAX;  // the look-ahead's: the real one's count it follows
 };
 
 }  // namespace sim

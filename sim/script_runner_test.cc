@@ -130,5 +130,69 @@ TEST_F(ScriptRunnerTest, WordsTheSinkLosesAreNotMadeAndChangeNothingElse) {
   EXPECT_EQ(told.ended, dropped.ended);
 }
 
+// A look-ahead finds where a script ends (or how far it has got past a horizon) from the
+// running one's control flow alone: the same end as running it, with the CCD and the sink
+// left as they were, so the real run makes the same words afterwards.
+TEST_F(ScriptRunnerTest, ALookAheadFindsTheScriptsEndWithoutActing) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> script;
+  };
+  const Case cases[] = {
+      {"a binned readout", {op(13, 2), op(1, 4), op(11, 2), op(12, 20), op(14, 150), op(2), op(0)}},
+      {"shutter and exposure", {op(4, 2), op(6), op(5, 7), op(7), op(10, 3), op(14, 5), op(0)}},
+      {"nested loops and a stray end", {op(2), op(1, 3), op(1, 2), op(14, 1), op(2), op(2), op(0)}},
+      {"loops past their depth",
+       {op(1, 2), op(1, 2), op(1, 2), op(1, 2), op(1, 2), op(1, 2), op(1, 2), op(1, 2), op(1, 2),
+        op(14, 1), op(0)}},
+      {"a loop of no passes", {op(1, 0), op(14, 5), op(2), op(14, 1), op(0)}},
+      {"an unknown operation", {op(14, 1), op(24), op(14, 1), op(0)}},
+      {"no terminator", {op(11, 3), op(14, 2)}},
+      {"long nested loops", {op(1, 300), op(1, 40), op(12, 3), op(2), op(10, 1), op(2), op(0)}},
+      {"a loop whose first pass sets its unit", {op(1, 50), op(5, 1), op(4, 2), op(2), op(0)}},
+      {"a loop that ends the script in a pass",
+       {op(1, 900), op(12, 1), op(1, 2), op(24), op(2), op(2)}},
+  };
+  ccd_.electronics().dark_factor = 1e4;  // charge in every cell, for the shifts to move
+  ScriptSettings settings;
+  settings.pixel_period = 3;
+  settings.open_delay = 1;
+  settings.close_delay = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Run alone, for reference.
+    ccd_.clear(0);
+    words_.clear();
+    runner_.start(0, c.script, settings);
+    runner_.advance_to(platform::kMicrosPerSecond);
+    ASSERT_FALSE(runner_.running());
+    const platform::MicroTime end = runner_.ended_at();
+    const std::vector<uint16_t> alone = words_;
+    // Looked ahead of first, a little way (at most that step's end) and then to the end.
+    ccd_.clear(0);
+    words_.clear();
+    ScriptRunner ahead(ccd_, *this);
+    runner_.start(0, c.script, settings);
+    const platform::MicroTime beyond = ahead.look_ahead(runner_, 10);
+    EXPECT_TRUE(beyond > 10 || beyond == end);
+    EXPECT_LE(beyond, end);
+    for (platform::MicroTime horizon = 0; horizon < end; horizon += 997) {
+      const platform::MicroTime next = ahead.look_ahead(runner_, horizon);
+      EXPECT_TRUE(next > horizon || next == end);
+      EXPECT_LE(next, end);
+    }
+    EXPECT_EQ(ahead.look_ahead(runner_, platform::kMicrosPerSecond), end);
+    EXPECT_TRUE(words_.empty());
+    runner_.advance_to(end - 1);
+    EXPECT_TRUE(runner_.running());
+    runner_.advance_to(end);
+    EXPECT_FALSE(runner_.running());
+    EXPECT_EQ(words_, alone);
+    // A script started anew is followed anew.
+    runner_.start(end, c.script, settings);
+    EXPECT_EQ(ahead.look_ahead(runner_, platform::kMicrosPerSecond), 2 * end);
+  }
+}
+
 }  // namespace
 }  // namespace sim

@@ -61,7 +61,11 @@ std::unique_ptr<AppendFile> AppendFile::open(const platform::DosName& path, bool
   if (!file) return nullptr;
   const int64_t size = file->size();
   int64_t whole = size;
-  if (auto reader = platform::DosFile::open(file->host_path(), platform::FileMode::kRead, false)) {
+  // An empty file (a log just made) has no tail to look at.
+  const bool tail_to_read = size > 0 || !platform::dos_pass_over_open();
+  if (auto reader = tail_to_read ? platform::DosFile::open(file->host_path(),
+                                                           platform::FileMode::kRead, false)
+                                 : nullptr) {
     whole = record_bytes != 0 ? whole_records_length(*reader, size, record_bytes, check)
                               : whole_lines_length(*reader, size);
   }

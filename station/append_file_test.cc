@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_file.h"
+#include "platform/machine.h"
 #include "tests/station_fixture.h"
 
 namespace station {
@@ -86,6 +88,26 @@ TEST_F(AppendFileTest, APieceCutShortByAFullDiskIsTakenBackAndLaterPiecesStayInS
   build_machine();  // room on the disk again
   EXPECT_TRUE(file->append("DDDD", 4));
   EXPECT_EQ(qx_test::read_file(scratch() + "T.LOG"), "AAAADDDD");
+}
+
+// An empty file has no end to cut, but its opening looks as one with a tail does: the same
+// steps of the machine clock, and the same opens counted by an injected open fault.
+TEST_F(AppendFileTest, AnEmptyFileOpensInTheStepsOfAnyOther) {
+  build_machine();
+  platform::Machine& m = platform::machine();
+  const platform::MicroTime before_dos_opens = m.clock.now();
+  platform::DosFile::open(scratch() + "A.LOG", platform::FileMode::kAppend, false);
+  platform::DosFile::open(scratch() + "A.LOG", platform::FileMode::kRead, false);
+  const platform::MicroTime dos_opens = m.clock.now() - before_dos_opens;
+  const platform::MicroTime before_open = m.clock.now();
+  ASSERT_NE(AppendFile::open(scratch() + "B.LOG", false, 4, nullptr), nullptr);
+  EXPECT_EQ(m.clock.now() - before_open, dos_opens);
+  EXPECT_GT(dos_opens, 0);
+
+  build_machine("disk.fail.t = C.LOG 3 eio open\n");
+  ASSERT_NE(AppendFile::open(scratch() + "C.LOG", true, 0, nullptr), nullptr);
+  EXPECT_EQ(platform::DosFile::open(scratch() + "C.LOG", platform::FileMode::kRead, false),
+            nullptr);
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"board_readout_after_open_shutter", "at200_board", {"open_shutter_readout", "exposure"}, "readout"},
         ReplayCase{"board_hang_after_hang_and_readout", "at200_board", {"hang", "readout"}, "hang"},
         ReplayCase{"board_registers_after_load", "at200_board", {"load_and_run", "open_shutter_readout"}, "registers"},
+        // A script the DSP had looked ahead through past the run's end leaves no look-ahead
+        // behind: the next run's script ends, and wakes the machine, where it would alone.
+        ReplayCase{"board_exposure_after_look_ahead", "at200_board", {"long_pauses_over_conversions", "load_and_run"}, "exposure"},
         ReplayCase{"lzw_expand_after_garbage", "lzw_expand", {"widening", "garbage"}, "repeats"},
         ReplayCase{"lzw_roundtrip_after_resets", "lzw_roundtrip", {"noise_resets", "image_like"}, "text"},
         // The startup reader's runs share one machine, brought back to power-on between
@@ -121,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The startup file stays between runs and is written again in place, cut to nothing
         // first: a longer one, or one the station logged into, leaves no byte behind.
         ReplayCase{"startup_refilled_after_longer", "startup_file", {"long_line"}, "dash"},
-        ReplayCase{"startup_refilled_after_log_into_itself", "startup_file", {"log_into_itself"}, "camera_block"}),
+        ReplayCase{"startup_refilled_after_log_into_itself", "startup_file", {"log_into_itself"}, "camera_block"},
+        // The harness keeps its scratch files open between runs and looks only at
+        // their entries: a file that already holds the input, one the station logged into
+        // twice over, and the interpreter's scripts and keys files after other keys.
+        ReplayCase{"startup_kept_file_holding_the_input", "startup_file", {"full", "full"}, "full"},
+        ReplayCase{"startup_kept_file_after_logs_into_it", "startup_file", {"log_into_itself", "crlf", "log_into_itself"}, "dash"},
+        ReplayCase{"interp_kept_files_after_scripts_and_keys", "interp", {"scripts", "display", "scripts"}, "symbols"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
