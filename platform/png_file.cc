@@ -73,7 +73,10 @@ std::vector<uint8_t> encode_png(const PngPicture& p) {
 }
 
 bool write_png_file(const std::string& path, const PngPicture& picture, std::string& error) {
-  std::vector<uint8_t> bytes = encode_png(picture);
+  return write_png_bytes(path, encode_png(picture), error);
+}
+
+bool write_png_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
   if (bytes.empty()) {
     error = "cannot encode the picture as PNG";
     return false;

@@ -28,5 +28,8 @@ std::vector<uint8_t> encode_png(const PngPicture& picture);
 // which then takes the name, so a reader never sees a partly written picture. On
 // failure returns false with `error` saying why, and leaves no temporary file.
 bool write_png_file(const std::string& path, const PngPicture& picture, std::string& error);
+// The same for `bytes` that encode_png() made (empty: the picture could not be encoded),
+// for a writer that keeps an encoding to write it again.
+bool write_png_bytes(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace platform

@@ -6,7 +6,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
+
+#include "tests/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -75,6 +79,35 @@ TEST(PngFileTest, PicturesWhoseSamplesDoNotFitAreRefused) {
   std::string error;
   EXPECT_FALSE(write_png_file("/nonexistent-dir/x.png", refused[0], error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(PngFileTest, EncodedBytesWriteTheSameFileAsThePicture) {
+  qx_test::TempDir temp{"qx-png"};
+  std::vector<uint8_t> grey(4 * 3, 77);
+  const PngPicture picture{4, 3, PngKind::kGrey, grey, {}, false};
+  const std::vector<uint8_t> bytes = encode_png(picture);
+  std::string error;
+  ASSERT_TRUE(write_png_file(temp.path() + "/p.png", picture, error)) << error;
+  ASSERT_TRUE(write_png_bytes(temp.path() + "/b.png", bytes, error)) << error;
+  for (const char* name : {"/p.png", "/b.png"}) {
+    std::ifstream in(temp.path() + name, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), bytes) << name;
+  }
+  struct Case {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  const Case refused[] = {
+      {temp.path() + "/e.png", {}, "cannot encode the picture as PNG"},
+      {temp.path() + "/no/such/dir.png", bytes, "No such file or directory"},
+  };
+  for (const Case& c : refused) {
+    error.clear();
+    EXPECT_FALSE(write_png_bytes(c.path, c.bytes, error)) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 2);
 }
 
 }  // namespace

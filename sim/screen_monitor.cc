@@ -42,7 +42,7 @@ void ScreenMonitor::power_on_reset() {
     event->reset();
   }
   graphics_ = false;
-  shown_.reset();
+  written_since_power_on_ = false;
   pictures_written_ = 0;
   write_failure_reported_ = false;
   announce_on_terminal(false);
@@ -118,12 +118,17 @@ void ScreenMonitor::schedule_write() {
   });
 }
 
+const ScreenPicture* ScreenMonitor::shown() const {
+  return written_since_power_on_ ? png_writer_.last_written() : nullptr;
+}
+
 void ScreenMonitor::write_if_changed() {
-  if (shown_ && still_shown(*shown_, bios_, dac_, sequencer_)) return;
+  if (const ScreenPicture* last = shown(); last && still_shown(*last, bios_, dac_, sequencer_))
+    return;
   ScreenPicture picture = capture_picture(bios_, dac_, sequencer_);
   if (window_) window_->show(picture);
   std::string path = picture_path(), error;
-  if (!write_picture_png(picture, path, error)) {
+  if (!png_writer_.write(std::move(picture), path, error)) {
     if (!write_failure_reported_)
       platform::con_eprintf("QX graphics screen: cannot write %s: %s\n", path.c_str(),
                             error.c_str());
@@ -131,7 +136,7 @@ void ScreenMonitor::write_if_changed() {
     return;  // tried again at the next change or scan
   }
   write_failure_reported_ = false;
-  shown_ = std::move(picture);
+  written_since_power_on_ = true;
   ++pictures_written_;
 }
 
@@ -139,7 +144,8 @@ void ScreenMonitor::scan() {
   next_scan_ = machine_.events.schedule(machine_.clock.now() + kPictureScan, [this] { scan(); });
   if (window_) window_->pump();
   if (pending_write_) return;
-  if (!shown_ || !still_shown(*shown_, bios_, dac_, sequencer_)) schedule_write();
+  if (const ScreenPicture* last = shown(); !last || !still_shown(*last, bios_, dac_, sequencer_))
+    schedule_write();
 }
 
 void ScreenMonitor::announce_on_terminal(bool graphics) {

@@ -55,6 +55,8 @@ class ScreenMonitor {
   void leave_graphics();
   void schedule_write();
   void write_if_changed();
+  // The picture last written since the power-on, if any.
+  const ScreenPicture* shown() const;
   void scan();
   void announce_on_terminal(bool graphics);
   void close_at_program_end();
@@ -69,7 +71,10 @@ class ScreenMonitor {
   bool graphics_ = false;
   std::optional<platform::EventId> pending_write_;
   std::optional<platform::EventId> next_scan_;
-  std::optional<ScreenPicture> shown_;  // the picture last written
+  // Keeps the last picture written with its PNG bytes, also over a power-on: a started
+  // station shows the same first screen again, and its file is then not encoded anew.
+  PicturePngWriter png_writer_;
+  bool written_since_power_on_ = false;  // png_writer_'s last picture is this start's
   int pictures_written_ = 0;
   bool write_failure_reported_ = false;
   bool alternate_screen_ = false;

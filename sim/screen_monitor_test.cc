@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "display/draw.h"
 #include "display/vesa.h"
@@ -160,6 +161,49 @@ TEST_F(ScreenMonitorTest, UnwritablePictureIsReportedOnceAndTriedAgain) {
   std::filesystem::create_directory(dir);
   qx_test::run_for(kPictureScan + kPictureSettle);
   EXPECT_TRUE(picture_exists());
+}
+
+// A kept machine (the fuzz targets) powers on again and the station draws the same first
+// screen: the file is the same byte for byte, and a place it cannot be written is reported
+// as at the first start.
+TEST_F(ScreenMonitorTest, AfterAPowerOnTheSameScreenGivesTheSameFileAndTheSameErrors) {
+  const auto draw = [] {
+    display::graphics_init();
+    display::hline(0, 640, 0, 112);
+    display::put_pixel(320, 240, 120);
+  };
+  const auto file_bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  draw();
+  qx_test::run_for(kPictureSettle);
+  const std::vector<uint8_t> first = file_bytes(picture);
+  ASSERT_FALSE(first.empty());
+  std::filesystem::remove(picture);
+
+  hardware().display->power_on_reset();
+  draw();
+  qx_test::run_for(kPictureSettle);
+  EXPECT_EQ(written(), 1);
+  EXPECT_EQ(file_bytes(picture), first);
+
+  hardware().display->power_on_reset();
+  const std::string dir = scratch() + "later";
+  picture = dir + "/screen.png";
+  setenv("QX_SCREEN", picture.c_str(), 1);
+  draw();
+  qx_test::run_for(kPictureSettle);
+  EXPECT_EQ(written(), 0);
+  std::string errors = take_errors();
+  EXPECT_NE(
+      errors.find("QX graphics screen: cannot write " + picture + ": No such file or directory\n"),
+      std::string::npos)
+      << errors;
+  std::filesystem::create_directory(dir);
+  qx_test::run_for(kPictureScan + kPictureSettle);
+  EXPECT_EQ(written(), 1);
+  EXPECT_EQ(file_bytes(picture), first);
 }
 
 }  // namespace

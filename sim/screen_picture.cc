@@ -1,4 +1,5 @@
-// Screen capture and its PNG file (palette indices and their colours).
+// Screen capture and its PNG file (palette indices and their colours), encoded once for a
+// picture written again.
 #include "sim/screen_picture.h"
 
 #include <algorithm>
@@ -31,6 +32,12 @@ bool all_zero(const uint8_t* from, const uint8_t* to) {
   return std::all_of(from, to, [](uint8_t b) { return b == 0; });
 }
 
+// The palette PNG of `picture`, with the screen's sRGB colours; empty when it cannot be made.
+std::vector<uint8_t> encode_picture_png(const ScreenPicture& picture) {
+  return platform::encode_png({kPictureWidth, kPictureHeight, platform::PngKind::kPalette,
+                               picture.pixels, picture.palette, true});
+}
+
 }  // namespace
 
 ScreenPicture capture_picture(const VbeBios& bios, const VgaDac& dac,
@@ -61,9 +68,16 @@ bool still_shown(const ScreenPicture& picture, const VbeBios& bios, const VgaDac
 }
 
 bool write_picture_png(const ScreenPicture& picture, const std::string& path, std::string& error) {
-  platform::PngPicture png{kPictureWidth,  kPictureHeight,  platform::PngKind::kPalette,
-                           picture.pixels, picture.palette, true};
-  return platform::write_png_file(path, png, error);
+  return platform::write_png_bytes(path, encode_picture_png(picture), error);
+}
+
+bool PicturePngWriter::write(ScreenPicture picture, const std::string& path, std::string& error) {
+  if (kept_ && *kept_ == picture) return platform::write_png_bytes(path, kept_bytes_, error);
+  std::vector<uint8_t> bytes = encode_picture_png(picture);
+  if (!platform::write_png_bytes(path, bytes, error)) return false;
+  kept_ = std::move(picture);
+  kept_bytes_ = std::move(bytes);
+  return true;
 }
 
 }  // namespace sim

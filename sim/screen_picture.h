@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,21 @@ bool still_shown(const ScreenPicture& picture, const VbeBios& bios, const VgaDac
 // that is then renamed, so a reader never sees a partly written picture. On failure
 // returns false with `error` saying why.
 bool write_picture_png(const ScreenPicture& picture, const std::string& path, std::string& error);
+
+// write_picture_png() for a writer that shows the same picture again and again (every
+// start of the station draws the same first screen): it keeps the last picture it wrote
+// with its PNG bytes, and writes those bytes again for an equal picture instead of
+// encoding it anew. The file is byte for byte what encoding would give, written the same
+// way; a failed write keeps the encoding of the picture written before.
+class PicturePngWriter {
+ public:
+  bool write(ScreenPicture picture, const std::string& path, std::string& error);
+  // The picture of the last successful write, if any.
+  const ScreenPicture* last_written() const { return kept_ ? &*kept_ : nullptr; }
+
+ private:
+  std::optional<ScreenPicture> kept_;
+  std::vector<uint8_t> kept_bytes_;
+};
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/png_reader.h"
@@ -107,6 +108,73 @@ TEST_F(ScreenPictureTest, UnwritablePlaceIsReported) {
   EXPECT_FALSE(
       write_picture_png(capture_picture(bios, dac, sequencer), dir + "/no/such/dir.png", error));
   EXPECT_FALSE(error.empty());
+}
+
+// The bytes of the file at `path`, empty when there is none.
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(ScreenPictureTest, KeptEncodingWritesWhatAFreshEncodingWritesUntilThePictureChanges) {
+  struct Case {
+    const char* change;
+    std::function<void(ScreenPicture&)> make;
+  };
+  const Case cases[] = {
+      {"nothing", [](ScreenPicture&) {}},
+      {"a pixel", [](ScreenPicture& p) { p.pixels[640 * 240 + 320] = 9; }},
+      {"the last pixel", [](ScreenPicture& p) { p.pixels.back() = 1; }},
+      {"a palette entry", [](ScreenPicture& p) { p.palette[3 * 200 + 1] ^= 0x40; }},
+      {"the last colour", [](ScreenPicture& p) { p.palette.back() ^= 1; }},
+  };
+  for (int x = 0; x < 640; ++x) bios.video_memory()[x] = static_cast<uint8_t>(x % 256);
+  const ScreenPicture first = capture_picture(bios, dac, sequencer);
+  std::string error;
+  ASSERT_TRUE(write_picture_png(first, dir + "/first.png", error)) << error;
+  const std::vector<uint8_t> first_file = file_bytes(dir + "/first.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    PicturePngWriter writer;
+    ASSERT_TRUE(writer.write(first, dir + "/kept.png", error)) << error;
+    ScreenPicture next = first;
+    c.make(next);
+    ASSERT_TRUE(write_picture_png(next, dir + "/fresh.png", error)) << error;
+    ASSERT_TRUE(writer.write(next, dir + "/kept.png", error)) << error;
+    const std::vector<uint8_t> fresh = file_bytes(dir + "/fresh.png");
+    EXPECT_EQ(file_bytes(dir + "/kept.png"), fresh);
+    EXPECT_EQ(fresh == first_file, next == first);
+    ASSERT_NE(writer.last_written(), nullptr);
+    EXPECT_TRUE(*writer.last_written() == next);
+    // And back to the first picture: its own bytes, not the ones kept for the change.
+    ASSERT_TRUE(writer.write(first, dir + "/kept.png", error)) << error;
+    EXPECT_EQ(file_bytes(dir + "/kept.png"), first_file);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3);  // no temporary
+}
+
+TEST_F(ScreenPictureTest, WriteErrorAfterAKeptEncodingIsReportedAsBeforeAndKeepsIt) {
+  const ScreenPicture picture = capture_picture(bios, dac, sequencer);
+  const ScreenPicture changed = [&] {
+    ScreenPicture p = picture;
+    p.pixels[5] = 7;
+    return p;
+  }();
+  const std::string unwritable = dir + "/no/such/dir.png";
+  std::string fresh_error;
+  ASSERT_FALSE(write_picture_png(picture, unwritable, fresh_error));
+
+  PicturePngWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.write(picture, dir + "/a.png", error)) << error;
+  for (const ScreenPicture* p : {&picture, &changed}) {  // the kept bytes, then a new encoding
+    error.clear();
+    EXPECT_FALSE(writer.write(*p, unwritable, error));
+    EXPECT_EQ(error, fresh_error);
+    ASSERT_NE(writer.last_written(), nullptr);
+    EXPECT_TRUE(*writer.last_written() == picture);  // the picture of the last success
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary
 }
 
 }  // namespace
