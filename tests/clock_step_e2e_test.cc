@@ -255,7 +255,12 @@ TEST_P(ReadoutStepTest, AReadoutIsNeverOverrun) {
   // A readout the step cut short would end just after it.
   EXPECT_GE(seconds_since(asked), 4);
   EXPECT_THAT(station().screen(), Not(HasSubstr("ERROR")));
-  expect_step_logged(step, "rd wthd print 74\n", "74\n");
+  // The transfer only polls and reads: the step is noted at the station's next idle pass,
+  // in wthd's wait or, when the controller is done by then, at the prompt.
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < end && command_log().find("Clock stepped") == std::string::npos)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  expect_step_logged(step, "rd wthd print 74\n", "stop\n");
   stop_station();
   const json document = status();
   const json& camera = document["cameras"][0];
