@@ -40,6 +40,19 @@ class CcdModelTest : public qx_test::StationTest {
         for (int c = 0; c < CcdModel::kColumns; ++c) rate[l * 512 + c] = scale * (10 * l + c);
     });
   }
+  // The words `words` makes on a capped lens (lines that never held light) and on a scene
+  // lit with nothing (every line lit, the long way): they must be the same. Returns the
+  // lit scene's.
+  template <typename Words>
+  std::vector<uint16_t> expect_capped_as_black(Words words) {
+    CcdModel capped(0, head_), black(0, head_);
+    black.set_light_source([](platform::MicroTime, int, float* rate) {
+      std::fill_n(rate, CcdModel::kLines * CcdModel::kColumns, 0.0f);
+    });
+    const std::vector<uint16_t> expected = words(black);
+    EXPECT_EQ(words(capped), expected);
+    return expected;
+  }
   CameraHead head_;
   CcdModel ccd_{0, head_};
 };
@@ -213,12 +226,7 @@ TEST_F(CcdModelTest, EmptyLinesGiveWhatLinesLitWithNothingGive) {
     }
     return out;
   };
-  CcdModel capped(0, head_), black(0, head_);
-  black.set_light_source([](platform::MicroTime, int, float* rate) {
-    std::fill_n(rate, CcdModel::kLines * CcdModel::kColumns, 0.0f);
-  });
-  const std::vector<uint16_t> expected = words(black);
-  EXPECT_EQ(words(capped), expected);
+  const std::vector<uint16_t> expected = expect_capped_as_black(words);
   EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 600);  // dark charge shows
 }
 
@@ -246,12 +254,7 @@ TEST_F(CcdModelTest, RunsOfEmptyLinesIntoUnevenCellsGiveWhatLitLinesGive) {
       for (int n = 0; n < CcdModel::kRegisterCells; ++n) out.push_back(ccd.convert(1));
       return out;
     };
-    CcdModel capped(0, head_), black(0, head_);
-    black.set_light_source([](platform::MicroTime, int, float* rate) {
-      std::fill_n(rate, CcdModel::kLines * CcdModel::kColumns, 0.0f);
-    });
-    const std::vector<uint16_t> expected = words(black);
-    EXPECT_EQ(words(capped), expected);
+    const std::vector<uint16_t> expected = expect_capped_as_black(words);
     EXPECT_GT(std::set<uint16_t>(expected.begin(), expected.end()).size(), 3u);  // uneven
   }
 }
