@@ -38,8 +38,8 @@ namespace qx_fuzz {
 namespace {
 
 // A run's host time: tens of thousands of statements, or minutes of machine time with the
-// models' work in them. Over a corpus grown by hours of fuzzing, an eighth of the inputs ran
-// into a budget of 200 ms and took more than half of the time; with 50 ms the fuzzer made
+// models' work in them. Over a corpus grown by hours of fuzzing, one input in twenty ran into
+// a budget of 200 ms, and those took more than half of the time; with 50 ms the fuzzer made
 // half as many executions again in the same minutes and reached more edges.
 constexpr auto kRunBudget = std::chrono::milliseconds(50);
 
