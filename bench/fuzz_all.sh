@@ -31,8 +31,12 @@ run_target() {
   local name=$1 job=$2 seconds=$3
   local corpus=build-fuzz/corpus/$name findings=build-fuzz/findings/$name
   mkdir -p "$corpus" "$findings"
+  # The fuzzer gives an input's mutations less of its time the longer the input runs: a
+  # station target's corpus gathers whole runs with readouts and views, which it would
+  # otherwise mutate as often as inputs a hundred times faster. In ten minutes from the
+  # committed corpus `interp` then made 8 times the executions and reached more edges.
   local options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
-                 -artifact_prefix="$findings/")
+                 -entropic_scale_per_exec_time=1 -artifact_prefix="$findings/")
   [[ -f fuzz/$name.dict ]] && options+=(-dict="fuzz/$name.dict")
   # New inputs go to the first corpus directory, so the committed one stays as it is.
   "build-fuzz/${name}_fuzz" "${options[@]}" "$corpus" "fuzz/corpus/$name" \

@@ -3,7 +3,7 @@
 // console output (the harness echoes it here), and an end line with the digest of what the
 // run observed and of each file it left in the scratch directory. An input gives the same
 // block whether it runs alone or after others, unless state leaks from one run to the next.
-// A run's host-time budget is two minutes here (QX_FUZZ_BUDGET_MS), not the fuzzer's 200 ms,
+// A run's host-time budget is two minutes here (QX_FUZZ_BUDGET_MS), not the fuzzer's 50 ms,
 // so that what a run does never depends on how busy the host is.
 #include <algorithm>
 #include <cstdint>

@@ -7,7 +7,7 @@ namespace qx_fuzz {
 
 namespace {
 
-constexpr auto kLook = std::chrono::milliseconds(20);        // between looks at the deadline
+constexpr auto kLook = std::chrono::milliseconds(5);         // between looks at the deadline
 constexpr auto kBreakRepeat = std::chrono::milliseconds(1);  // once spent
 
 int64_t steady_ns() {

@@ -37,7 +37,11 @@ namespace qx_fuzz {
 
 namespace {
 
-constexpr auto kRunBudget = std::chrono::milliseconds(200);
+// A run's host time: tens of thousands of statements, or minutes of machine time with the
+// models' work in them. Over a corpus grown by hours of fuzzing, an eighth of the inputs ran
+// into a budget of 200 ms and took more than half of the time; with 50 ms the fuzzer made
+// half as many executions again in the same minutes and reached more edges.
+constexpr auto kRunBudget = std::chrono::milliseconds(50);
 
 // QX_FUZZ_BUDGET_MS replaces the budget (a replay's, on a host of any speed).
 std::chrono::milliseconds run_budget() {

@@ -137,8 +137,9 @@ void ConventionalMemory::map_window(uint32_t linear, size_t bytes, SharedMemory&
     shown = g.source == source.serial() && g.offset == source_offset + at;
   }
   if (shown) return;
-  void* p = mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, source.fd(),
-                 static_cast<off_t>(source_offset));
+  void* p =
+      mmap(base_ + linear, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
+           source.fd(), static_cast<off_t>(source_offset));
   if (p == MAP_FAILED) fail("mmap window");
   note_window(linear, bytes, source.serial(), source_offset);
 }

@@ -68,7 +68,8 @@ class ConventionalMemory {
 
   // Shows `bytes` of `source` from `source_offset` at `linear` (all multiples of
   // kWindowGranule); unmap_window puts plain zeroed RAM back. A window mapped again where
-  // it already shows the same bytes costs no host call.
+  // it already shows the same bytes costs no host call. The window's pages are entered at
+  // once (a window is mapped to be used), so the accesses after a switch take no page faults.
   void map_window(uint32_t linear, size_t bytes, SharedMemory& source, size_t source_offset);
   void unmap_window(uint32_t linear, size_t bytes);
   // Zero-fills all plain RAM and removes every window.
