@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "astro/sun_times.h"
@@ -161,6 +162,35 @@ TEST(EphemerisTest, DuskAndDawnAsAstropyHasThem) {
     }
   }
   RecordProperty("largest_time_difference_seconds", std::to_string(worst));
+}
+
+// Nights asked again, in another order and among more questions than are kept (the
+// same site and noon at other angles, the same angle a day later), are each the night
+// a fresh thread works out for that question.
+TEST(EphemerisTest, NightsAskedAgainAreTheirOwnNights) {
+  const Reference ref = read_reference();
+  struct Question {
+    Site site;
+    double angle;
+    UtSeconds noon;
+  };
+  std::vector<Question> questions;
+  for (const auto& n : ref.nights)
+    for (double angle : {n.angle, n.angle - 6.0})
+      for (UtSeconds noon : {n.noon, n.noon + 86400})
+        questions.push_back({ref.sites.at(n.site), angle, noon});
+  auto same = [](const Night& a, const Night& b) {
+    return a.dusk == b.dusk && a.dawn == b.dawn && a.dark_at_noon == b.dark_at_noon;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < questions.size(); ++i) {
+      const Question& q = questions[round == 0 ? i : questions.size() - 1 - i];
+      SCOPED_TRACE(std::to_string(q.noon) + " at " + std::to_string(q.angle));
+      Night fresh;
+      std::thread([&] { fresh = night_after(q.site, q.angle, q.noon); }).join();
+      EXPECT_TRUE(same(night_after(q.site, q.angle, q.noon), fresh));
+    }
+  }
 }
 
 // The mean sidereal time at Greenwich at the J2000.0 epoch (2000-01-01 12:00 UT) is

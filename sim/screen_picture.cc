@@ -72,11 +72,17 @@ bool write_picture_png(const ScreenPicture& picture, const std::string& path, st
 }
 
 bool PicturePngWriter::write(ScreenPicture picture, const std::string& path, std::string& error) {
-  if (kept_ && *kept_ == picture) return platform::write_png_bytes(path, kept_bytes_, error);
+  const auto same =
+      std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.picture == picture; });
+  if (same != kept_.end()) {
+    if (!platform::write_png_bytes(path, same->bytes, error)) return false;
+    std::rotate(kept_.begin(), same, same + 1);  // the latest written comes first
+    return true;
+  }
   std::vector<uint8_t> bytes = encode_picture_png(picture);
   if (!platform::write_png_bytes(path, bytes, error)) return false;
-  kept_ = std::move(picture);
-  kept_bytes_ = std::move(bytes);
+  if (kept_.size() == kKeptPictures) kept_.pop_back();
+  kept_.insert(kept_.begin(), Kept{std::move(picture), std::move(bytes)});
   return true;
 }
 

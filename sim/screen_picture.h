@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,20 +35,24 @@ bool still_shown(const ScreenPicture& picture, const VbeBios& bios, const VgaDac
 // returns false with `error` saying why.
 bool write_picture_png(const ScreenPicture& picture, const std::string& path, std::string& error);
 
-// write_picture_png() for a writer that shows the same picture again and again (every
-// start of the station draws the same first screen): it keeps the last picture it wrote
-// with its PNG bytes, and writes those bytes again for an equal picture instead of
-// encoding it anew. The file is byte for byte what encoding would give, written the same
-// way; a failed write keeps the encoding of the picture written before.
+// write_picture_png() for a writer that shows the same few pictures again and again (every
+// start of the station draws the same first screen, a view returns to the same text
+// screen): it keeps the last pictures it wrote with their PNG bytes, and writes those bytes
+// again for an equal picture instead of encoding it anew. The file is byte for byte what
+// encoding would give, written the same way; a failed write keeps what was kept before.
 class PicturePngWriter {
  public:
   bool write(ScreenPicture picture, const std::string& path, std::string& error);
   // The picture of the last successful write, if any.
-  const ScreenPicture* last_written() const { return kept_ ? &*kept_ : nullptr; }
+  const ScreenPicture* last_written() const { return kept_.empty() ? nullptr : &kept_[0].picture; }
 
  private:
-  std::optional<ScreenPicture> kept_;
-  std::vector<uint8_t> kept_bytes_;
+  static constexpr size_t kKeptPictures = 4;
+  struct Kept {
+    ScreenPicture picture;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Kept> kept_;  // the latest written first
 };
 
 }  // namespace sim

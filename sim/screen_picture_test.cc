@@ -153,6 +153,28 @@ TEST_F(ScreenPictureTest, KeptEncodingWritesWhatAFreshEncodingWritesUntilThePict
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3);  // no temporary
 }
 
+TEST_F(ScreenPictureTest, PicturesShownInTurnEachGetTheirOwnFreshBytes) {
+  // More pictures than the writer keeps, coming back in turn and after being dropped.
+  constexpr int kPictures = 6;
+  std::vector<ScreenPicture> pictures;
+  std::vector<std::vector<uint8_t>> fresh;
+  std::string error;
+  for (int k = 0; k < kPictures; ++k) {
+    bios.video_memory()[640 * 100 + k] = static_cast<uint8_t>(k + 1);
+    pictures.push_back(capture_picture(bios, dac, sequencer));
+    ASSERT_TRUE(write_picture_png(pictures[k], dir + "/fresh.png", error)) << error;
+    fresh.push_back(file_bytes(dir + "/fresh.png"));
+  }
+  PicturePngWriter writer;
+  for (int k : {0, 1, 2, 0, 3, 4, 5, 1, 0, 0, 5, 2, 3}) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(writer.write(pictures[k], dir + "/kept.png", error)) << error;
+    EXPECT_EQ(file_bytes(dir + "/kept.png"), fresh[k]);
+    ASSERT_NE(writer.last_written(), nullptr);
+    EXPECT_TRUE(*writer.last_written() == pictures[k]);
+  }
+}
+
 TEST_F(ScreenPictureTest, WriteErrorAfterAKeptEncodingIsReportedAsBeforeAndKeepsIt) {
   const ScreenPicture picture = capture_picture(bios, dac, sequencer);
   const ScreenPicture changed = [&] {

@@ -37,44 +37,34 @@ std::string text(const char* format, ...) {
 
 const char* alarm_name(AlarmKind kind) { return kNames[static_cast<int>(kind)]; }
 
-bool AlarmBook::set(AlarmKind kind, int subject, bool on, astro::UtSeconds now,
-                    std::string message) {
-  Slot& slot = slots_[static_cast<int>(kind)][subject];
-  const bool changed = slot.on != on;
-  if (changed) slot.since = now;
-  slot.on = on;
-  if (on || changed) slot.text = std::move(message);
-  return changed;
-}
-
 bool AlarmBook::update(const AlarmInputs& in, const AlarmThresholds& limits) {
   bool changed = false;
   for (int c = 0; c < kSubjects; ++c) {
     const AlarmInputs::Camera& cam = in.cameras[c];
     const bool silent =
         cam.enabled && limits.board_exchanges > 0 && cam.silent_in_row >= limits.board_exchanges;
-    changed |= set(AlarmKind::kBoardSilent, c, silent, in.now,
-                   silent ? text("camera %d: the board has not answered %d exchanges in a row", c,
-                                 cam.silent_in_row)
-                          : "");
+    changed |= set(AlarmKind::kBoardSilent, c, silent, in.now, [&] {
+      return text("camera %d: the board has not answered %d exchanges in a row", c,
+                  cam.silent_in_row);
+    });
     const bool failed = cam.enabled && cam.failed_readout;
-    changed |=
-        set(AlarmKind::kReadoutFailed, c, failed, in.now,
-            failed ? text("camera %d: the last readout failed (%s)", c, cam.failed_readout) : "");
+    changed |= set(AlarmKind::kReadoutFailed, c, failed, in.now, [&] {
+      return text("camera %d: the last readout failed (%s)", c, cam.failed_readout);
+    });
     const bool late = limits.ccd_minutes > 0 &&
                       in.now - in.started >= int64_t{limits.ccd_minutes} * kSecondsPerMinute;
     const bool warm =
         cam.enabled && late && cam.ccd_degrees && *cam.ccd_degrees >= limits.ccd_degrees;
-    changed |= set(AlarmKind::kCcdWarm, c, warm, in.now,
-                   warm ? text("camera %d: CCD at %.1f C, not below %d C %d minutes after start", c,
-                               *cam.ccd_degrees, limits.ccd_degrees, limits.ccd_minutes)
-                        : "");
+    changed |= set(AlarmKind::kCcdWarm, c, warm, in.now, [&] {
+      return text("camera %d: CCD at %.1f C, not below %d C %d minutes after start", c,
+                  *cam.ccd_degrees, limits.ccd_degrees, limits.ccd_minutes);
+    });
   }
   const bool low = limits.disk_mb > 0 && in.free_mb && *in.free_mb < uint64_t(limits.disk_mb);
-  changed |= set(AlarmKind::kDiskLow, 0, low, in.now,
-                 low ? text("%llu MB free, below %d MB",
-                            static_cast<unsigned long long>(*in.free_mb), limits.disk_mb)
-                     : "");
+  changed |= set(AlarmKind::kDiskLow, 0, low, in.now, [&] {
+    return text("%llu MB free, below %d MB", static_cast<unsigned long long>(*in.free_mb),
+                limits.disk_mb);
+  });
 
   // Dark since the sun went below the altitude, or since the start when it already was.
   const bool dark = in.sun_altitude && *in.sun_altitude < limits.sun_degrees;
@@ -87,18 +77,16 @@ bool AlarmBook::update(const AlarmInputs& in, const AlarmThresholds& limits) {
   if (in.last_image) quiet_since = std::max(quiet_since, *in.last_image);
   const int64_t quiet_minutes = (in.now - quiet_since) / kSecondsPerMinute;
   const bool quiet = dark && limits.image_minutes > 0 && quiet_minutes >= limits.image_minutes;
-  changed |=
-      set(AlarmKind::kNoImages, 0, quiet, in.now,
-          quiet ? text("no image filed for %lld minutes while the sun is at %.1f degrees "
-                       "(below %d)",
-                       static_cast<long long>(quiet_minutes), *in.sun_altitude, limits.sun_degrees)
-                : "");
+  changed |= set(AlarmKind::kNoImages, 0, quiet, in.now, [&] {
+    return text("no image filed for %lld minutes while the sun is at %.1f degrees (below %d)",
+                static_cast<long long>(quiet_minutes), *in.sun_altitude, limits.sun_degrees);
+  });
 
   constexpr const char* kLogs[] = {"command", "temperature"};
   for (int log = 0; log < kSubjects; ++log) {
     const bool failing = in.log_failing[log];
     changed |= set(AlarmKind::kLogUnwritable, log, failing, in.now,
-                   failing ? text("the %s log cannot be written", kLogs[log]) : "");
+                   [&] { return text("the %s log cannot be written", kLogs[log]); });
   }
   return changed;
 }

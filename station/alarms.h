@@ -66,9 +66,22 @@ class AlarmBook {
     std::string text;
   };
   static constexpr int kSubjects = 2;
-  // Sets one condition; true when it changed. `text` is made only while the condition
-  // holds (the conditions are judged at every pass of the idle routine).
-  bool set(AlarmKind kind, int subject, bool on, astro::UtSeconds now, std::string text);
+  // Sets one condition; true when it changed. The conditions are judged at every pass of
+  // the idle routine, so `make_text` (the condition's text) is called only while it holds;
+  // an ended condition shows no text.
+  template <typename MakeText>
+  bool set(AlarmKind kind, int subject, bool on, astro::UtSeconds now, MakeText make_text) {
+    Slot& slot = slots_[static_cast<int>(kind)][subject];
+    const bool changed = slot.on != on;
+    if (changed) slot.since = now;
+    slot.on = on;
+    if (on) {
+      slot.text = make_text();
+    } else if (changed) {
+      slot.text.clear();
+    }
+    return changed;
+  }
 
   Slot slots_[kAlarmKinds][kSubjects];
   std::optional<astro::UtSeconds> dark_since_;  // the sun below the image alarm's altitude

@@ -87,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"interp_sky_after_sky_and_readout", "interp", {"sky", "camera"}, "sky"},
         ReplayCase{"interp_readout_after_sky", "interp", {"sky"}, "camera"},
         ReplayCase{"interp_qxb_after_budget_and_program_end", "interp", {"endless_exposure", "stop"}, "qxb", 3000},
-        // The screen monitor keeps its last picture's PNG over a power-on: a screen after
-        // others is still written as it shows.
+        // The screen monitor keeps its last pictures' PNGs over a power-on: a screen after
+        // others, drawn before or not, is still written as it shows.
         ReplayCase{"interp_display_after_readout_and_display", "interp", {"display", "camera"}, "display"},
+        ReplayCase{"interp_display_after_displays_and_sky", "interp", {"display", "sky", "display", "camera"}, "display"},
         ReplayCase{"startup_after_full", "startup_file", {"full", "afb_block"}, "log_default"},
         ReplayCase{"startup_after_errors", "startup_file", {"bad_filter", "prefixes"}, "camera_block"},
         // The scratch directory keeps a file that still holds what the next run wants:
