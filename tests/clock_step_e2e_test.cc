@@ -110,12 +110,21 @@ class ClockStepProgramTest : public SiteTest {
   }
 
   std::string command_log() const { return read_file(scratch() + "LOG/QX_CMND.LOG"); }
+  // Waits up to a minute for `done`, looking every 50 ms (the station notes a step at its
+  // next idle pass, which a busy host may make late).
+  template <typename Done>
+  static void wait_until(Done done) {
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end && !done())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   json status() const {
     return json::parse(read_file(scratch() + "LOG/QX_STATUS.JSON"), nullptr, false);
   }
 
-  // The command log has the step's line after `before` and before `after`; the time in
-  // it is on the stepped clock. Returns that time of day in seconds.
+  // The command log has the step's line after `before` and before `after` (both command
+  // lines: the log holds what was typed, not what was printed); the time in it is on the
+  // stepped clock. Returns that time of day in seconds.
   int expect_step_logged(int64_t seconds, const std::string& before, const std::string& after) {
     const std::string log = command_log();
     char sign = seconds < 0 ? '-' : '+';
@@ -131,9 +140,9 @@ class ClockStepProgramTest : public SiteTest {
       ADD_FAILURE() << "no step of " << seconds << " s after " << before << " in\n" << log;
       return -1;
     }
-    EXPECT_LT(size_t(m.position(0)), rest.find("\n" + after))
-        << after << ": the step was not during it\n"
-        << log;
+    const size_t next = rest.find("\n" + after);
+    EXPECT_NE(next, std::string::npos) << "no " << after << " after " << before << " in\n" << log;
+    EXPECT_LT(size_t(m.position(0)), next) << after << ": the step was not during it\n" << log;
     return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
   }
 
@@ -190,12 +199,12 @@ TEST_P(SleepStepTest, SleepLastsWhatItAskedFor) {
   const double slept = seconds_since(asked);
   EXPECT_GE(slept, 8.5);
   EXPECT_LE(slept, 10 + kSlack);
-  const int at = expect_step_logged(step, "sleep 10 print 71\n", "71\n");
+  stop_station();
+  const int at = expect_step_logged(step, "sleep 10 print 71\n", "stop\n");
   // The time in the line is on the new clock: the step plus the few seconds since start.
   const int64_t expected = ((kEvening + step) % kDay + kDay) % kDay;
   EXPECT_GE((at - expected + kDay) % kDay, 0);
   EXPECT_LE((at - expected + kDay) % kDay, 90) << at << " vs " << expected;
-  stop_station();
   expect_status_steps(1, step);
 }
 
@@ -226,8 +235,8 @@ TEST_P(ExposureStepTest, AnExposureIsNeitherCutShortNorStretched) {
   EXPECT_LE(waited, 4 + kSlack);
   EXPECT_NEAR(last_centre_mean(), reference, reference * 0.01);
   EXPECT_THAT(station().screen(), Not(HasSubstr("no image read")));
-  expect_step_logged(step, "expose 4 rd wthd print 73\n", "73\n");
   stop_station();
+  expect_step_logged(step, "expose 4 rd wthd print 73\n", "stop\n");
   expect_status_steps(1, step);
   // The image carries the day its exposure began in its name, as one across midnight does,
   // with that day's next number.
@@ -257,11 +266,9 @@ TEST_P(ReadoutStepTest, AReadoutIsNeverOverrun) {
   EXPECT_THAT(station().screen(), Not(HasSubstr("ERROR")));
   // The transfer only polls and reads: the step is noted at the station's next idle pass,
   // in wthd's wait or, when the controller is done by then, at the prompt.
-  const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < end && command_log().find("Clock stepped") == std::string::npos)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  expect_step_logged(step, "rd wthd print 74\n", "stop\n");
+  wait_until([&] { return command_log().find("Clock stepped") != std::string::npos; });
   stop_station();
+  expect_step_logged(step, "rd wthd print 74\n", "stop\n");
   const json document = status();
   const json& camera = document["cameras"][0];
   EXPECT_EQ(camera["controller"]["last_readout"], "image") << camera.dump(1);
@@ -311,7 +318,7 @@ TEST_P(DuskStepTest, DuskWaitsForTheSunOnTheSteppedClock) {
   const size_t sun = screen.rfind("sun  altitude");
   ASSERT_NE(sun, std::string::npos) << screen;
   EXPECT_LE(std::stod(screen.substr(sun + 13)), -11.9) << screen.substr(sun);
-  expect_step_logged(step, "dusk -12 print 75\n", "75\n");
+  expect_step_logged(step, "dusk -12 print 75\n", "sun print 76\n");
   stop_station();
   expect_status_steps(1, step);
 }
@@ -333,12 +340,10 @@ TEST_F(ClockStepProgramTest, FilesFollowTheNewDateAndNoNumberComesAgain) {
   auto step_at_prompt = [&](int64_t seconds, int count) {
     step_clock(seconds);
     // The status file tells once the station has seen the step at its prompt.
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < end) {
+    wait_until([&] {
       const json document = status();
-      if (!document.is_discarded() && document["clock_steps"]["count"] == count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return !document.is_discarded() && document["clock_steps"]["count"] == count;
+    });
     expect_status_steps(count, seconds);
   };
   const std::string dir = scratch() + "IMAGES/AURORAL/CAM0/FILT2/";
